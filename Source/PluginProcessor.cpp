@@ -1,0 +1,5 @@
+#include "PluginProcessor.h"
+TARNOVAAudioProcessor::TARNOVAAudioProcessor()
+    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TARNOVAAudioProcessor(); }
