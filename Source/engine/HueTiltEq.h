@@ -49,5 +49,4 @@ private:
 
     // True once the shelves hold a real design, so a new sample rate knows to redesign them.
     bool shelvesDesigned = false;
-    bool prepared = false;
 };

@@ -1,0 +1,117 @@
+#include "InfernoDriveStage.h"
+
+#include "FilterDesign.h"
+
+#include <cmath>
+
+InfernoDriveStage::InfernoDriveStage()
+    // Biquad storage from the start, so no filter sizes its state on the audio thread.
+    : lowShelf (new FilterDesign::Coefficients (FilterDesign::flat())),
+      highShelf (new FilterDesign::Coefficients (FilterDesign::flat()))
+{
+}
+
+void InfernoDriveStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
+    driveSmoother.reset (sampleRate, 0.05);
+    outputGainSmoother.reset (sampleRate, 0.05);
+    driveSmoother.setTargetValue (initialDrive);
+    outputGainSmoother.setTargetValue (initialOutputGainDb);
+
+    lowShelf.reset();
+    highShelf.reset();
+    updateTone();
+}
+
+void InfernoDriveStage::reset()
+{
+    driveSmoother.reset (sampleRate, 0.05);
+    outputGainSmoother.reset (sampleRate, 0.05);
+    lowShelf.reset();
+    highShelf.reset();
+}
+
+void InfernoDriveStage::setTone (float x)
+{
+    tone = juce::jlimit (0.0f, 1.0f, x);
+    updateTone();
+}
+
+void InfernoDriveStage::updateTone()
+{
+    using Designs = FilterDesign::Designs;
+
+    const auto t = (tone - 0.5f) * 2.0f;
+    const auto lowGain = juce::Decibels::decibelsToGain (-12.0f * t);
+    const auto highGain = juce::Decibels::decibelsToGain (10.0f * t);
+
+    // Written into the existing objects: this runs on the audio thread when the tone moves.
+    FilterDesign::assign (*lowShelf.coefficients,
+                          Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 500.0f),
+                                                 0.707f, lowGain));
+    FilterDesign::assign (*highShelf.coefficients,
+                          Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 2000.0f),
+                                                  0.707f, highGain));
+}
+
+void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, float outputGainDb)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    driveSmoother.setTargetValue (drive);
+    outputGainSmoother.setTargetValue (outputGainDb);
+
+    const auto c = (tone - 0.5f) * 2.0f;
+
+    // Channels run one after the other through the same envelope, filters and smoothers.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = data[i];
+            const auto g = driveSmoother.getNextValue();
+
+            const auto e = std::sqrt (0.98f * envelope * envelope + 0.02f * x * x);
+            envelope = e;
+
+            const auto f = (3.2f * e + 0.65f) * g * x * 6.0f;
+
+            auto m = 0.4f - (g - 1.0f) * 0.035f;
+            if (! (m > 0.05f))
+                m = 0.05f;
+
+            float y;
+            if (c <= 0.0f)
+            {
+                const auto ceiling = (1.0f - c) * m;
+                y = f > ceiling ? ceiling : juce::jmax (f, -m);
+            }
+            else
+            {
+                const auto floor = -(1.0f + c) * m;
+                y = f > m ? m : juce::jmax (f, floor);
+            }
+
+            // The follower carries the output on, not the envelope just computed.
+            const auto o = 0.9f * y + 0.1f * e;
+            envelope = o;
+
+            auto v = highShelf.processSample (lowShelf.processSample (0.85f * o));
+
+            const auto d = outputGainSmoother.getNextValue();
+            v *= juce::Decibels::decibelsToGain (d);
+
+            data[i] = std::isfinite (v) ? juce::jlimit (-2.0f, 2.0f, v) : 0.0f;
+        }
+    }
+}
