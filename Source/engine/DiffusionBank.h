@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// Sixteen fixed delays side by side, mixed by a Hadamard transform after every read.
+// The owner gives the lines their capacities and delays.
+struct DiffusionBank
+{
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    Line lines[16];
+    float outputs[16] = {};     // the result of the last pass
+
+    void reset();
+
+    // One pass: reads every line, feeds it the matching input, then mixes what was read.
+    void diffuse (const float in[16]);
+};

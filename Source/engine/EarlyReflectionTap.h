@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// One stereo early reflection: a delay and a gain per side. The owner sizes and sets it.
+struct EarlyReflectionTap
+{
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    Line left;
+    Line right;
+    float gainL = 0.0f;
+    float gainR = 0.0f;
+
+    // Adds this tap's delayed, weighted copies of x to the two sums.
+    void tapSample (float x, float& sumL, float& sumR);
+};
