@@ -18,6 +18,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer, float newAmount);
 
 private:
+    friend struct GrainPitchLayerTestAccess;
+
     using Filter = juce::dsp::IIR::Filter<float>;
     using TapLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
