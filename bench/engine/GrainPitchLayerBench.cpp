@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-// One 512-sample stereo block at 48 kHz per iteration; the ns_per_frame counter is the time
-// per stereo frame. The input is refreshed each time so the layer never runs on silence.
+// One 512-sample stereo block at 48 kHz per iteration; the per_frame counter is the time per
+// stereo frame. The input is refreshed each time so the layer never runs on silence.
 static void BM_GrainPitchLayer (benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -28,7 +28,6 @@ static void BM_GrainPitchLayer (benchmark::State& state)
 
     const auto frames = (double) state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_GrainPitchLayer);
