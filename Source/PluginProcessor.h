@@ -1,25 +1,90 @@
 #pragma once
+
 #include <JuceHeader.h>
+
+#include <atomic>
+
+#include "ParamIDs.h"
+#include "engine/FdnReverb.h"
+#include "engine/GrainPitchLayer.h"
+#include "engine/HueTiltEq.h"
+#include "engine/ImmerseWidener.h"
+#include "engine/InfernoDriveStage.h"
 
 class TARNOVAAudioProcessor : public juce::AudioProcessor
 {
 public:
     TARNOVAAudioProcessor();
-    const juce::String getName() const override { return "TARNOVA"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    ~TARNOVAAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
-    bool hasEditor() const override { return true; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 30.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    using AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Sets the reverb constants of a style; with writePresets also moves "depth", "hue" and
+    // "expanse" to the style's preset and tells the host.
+    void applyStyle (int style, float predelayMs, bool writePresets = true);
+
+    // Read by the editor's timer; written once per processed block.
+    std::atomic<bool> signalActive { false };
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    friend struct ProcessorInspector;   // tests look at the per-block bookkeeping
+
+    FdnReverb reverb;
+    GrainPitchLayer pitchLayer;
+    HueTiltEq hueEq;
+    ImmerseWidener immerse;
+    InfernoDriveStage infernoStage;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> layerBuffer;
+
+    int currentStyle = 1;
+    float lastDecaySeconds = -1.0f;
+    float lastHue = -1.0f;
+    float lastInfernoHue = -1.0f;
+    bool hueEqInitialised = false;
+
+    juce::SmoothedValue<float> mixSmoother { 1.0f };
+    juce::SmoothedValue<float> hueSmoother { 0.5f };
+
+    // The engine must never run before a valid preparation.
+    bool enginePrepared = false;
+    // Presets are written once per instance, and never over a state the host restored.
+    bool presetsWritten = false;
+    std::atomic<bool> stateRestored { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TARNOVAAudioProcessor)
 };
