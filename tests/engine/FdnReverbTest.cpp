@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 // Read access to the reverb's internals; a friend of FdnReverb.
@@ -521,4 +523,34 @@ TEST (FdnReverbProcess, AllocatesNothingForAnyBlockLength)
         reverb.setDamping (0.08f);
         EXPECT_EQ (counter.count(), 0u) << length;
     }
+}
+
+// Debug builds of JUCE report a delay asked beyond a line's capacity (the network lines at
+// positive modulation, the last early taps) on stderr; the reverb limits the delays itself.
+TEST (FdnReverbProcess, NeverAsksADelayLineForMoreThanItHolds)
+{
+   #if ! JUCE_DEBUG
+    GTEST_SKIP() << "JUCE checks delay requests only in debug builds";
+   #else
+    std::ostringstream captured;
+    auto* previous = std::cerr.rdbuf (captured.rdbuf());
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        FdnReverb reverb;
+        reverb.prepare (specAt (rate));
+        reverb.updateEarlyReflections();
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 8; ++block)   // several walks, so some lines modulate upwards
+        {
+            fillNoise (buffer, 0.5f, block);
+            reverb.process (buffer);
+        }
+    }
+
+    std::cerr.rdbuf (previous);
+    const auto log = captured.str();
+    EXPECT_EQ (log.find ("Assertion"), std::string::npos) << log.substr (0, 200);
+   #endif
 }
