@@ -1,0 +1,341 @@
+#include "editor/GlowOverlay.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // The editor's values, without the overlay's own timer so the tests drive every tick.
+    GlowSettings manualTicks()
+    {
+        GlowSettings s;
+        s.timerHz = 0;
+        return s;
+    }
+
+    juce::Image solidSilhouette (int w, int h)
+    {
+        juce::Image img (juce::Image::ARGB, w, h, true);
+        img.clear (img.getBounds(), juce::Colours::black);
+        return img;
+    }
+
+    int maskAt (const juce::Image& mask, int x, int y)
+    {
+        return mask.getPixelAt (x, y).getAlpha();
+    }
+
+    int layerAlpha (const GlowOverlay& glow, int x, int y)
+    {
+        const juce::Image::BitmapData px (glow.getLayerImage(), juce::Image::BitmapData::readOnly);
+        return reinterpret_cast<const juce::PixelARGB*> (px.getPixelPointer (x, y))->getAlpha();
+    }
+
+    void paintOnce (GlowOverlay& glow)
+    {
+        juce::Image target (juce::Image::ARGB, glow.getWidth(), glow.getHeight(), true);
+        juce::Graphics g (target);
+        glow.paint (g);
+    }
+}
+
+TEST (GlowOverlay, ConstructorLetsMouseThroughAndStartsTimer)
+{
+    GlowOverlay glow { GlowSettings() };
+    bool self = true, children = true;
+    glow.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_FALSE (children);
+    EXPECT_FALSE (glow.isOpaque());
+    EXPECT_TRUE (glow.isTimerRunning());
+    EXPECT_EQ (glow.getTimerInterval(), 33);
+
+    GlowOverlay still { manualTicks() };
+    EXPECT_FALSE (still.isTimerRunning());
+}
+
+TEST (GlowOverlay, OpeningPulsePeaksOnTick21AndFadesByTick46)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.triggerPulse();
+
+    float peak = 0.0f;
+    int peakTick = 0, lastActiveTick = 0, quietTick = 0;
+    for (int tick = 1; tick <= 80; ++tick)
+    {
+        const auto before = glow.getGlowLevel();
+        glow.timerCallback();
+        const auto level = glow.getGlowLevel();
+        if (level > peak) { peak = level; peakTick = tick; }
+        if (glow.isPulseActive()) lastActiveTick = tick;
+        if (quietTick == 0 && tick > peakTick && level < 0.001f) quietTick = tick;
+        if (tick > 27) EXPECT_LE (level, before) << "no rise once the pulse is over, tick " << tick;
+    }
+
+    EXPECT_EQ (peakTick, 21);
+    EXPECT_NEAR (peak, 0.457f, 0.001f);
+    EXPECT_EQ (lastActiveTick, 26);
+    EXPECT_EQ (quietTick, 46);
+}
+
+TEST (GlowOverlay, MouseGlowRisesTowardsBaseLevel)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.timerCallback();
+    EXPECT_FLOAT_EQ (glow.getBaseGlowLevel(), 0.0175f);
+    for (int i = 0; i < 400; ++i)
+        glow.timerCallback();
+    EXPECT_NEAR (glow.getBaseGlowLevel(), 0.35f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (glow.getGlowLevel(), 0.0f);
+}
+
+TEST (GlowOverlay, BreathingOffFallsAtFallFactorAndResumesPhase)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.setBreathing (true);
+    for (int i = 0; i < 30; ++i)
+        glow.timerCallback();
+    const auto during = glow.getGlowLevel();
+    ASSERT_GT (during, 0.1f);
+
+    glow.setBreathing (false);
+    glow.timerCallback();
+    EXPECT_NEAR (glow.getGlowLevel(), during * 0.75f, 1.0e-6f);
+
+    // The phase held while off: the next tick aims at the target an overlay that never paused
+    // aims at on its 31st tick.
+    GlowOverlay reference { manualTicks() };
+    reference.setBreathing (true);
+    for (int i = 0; i < 30; ++i)
+        reference.timerCallback();
+    glow.setBreathing (true);
+    const auto a0 = glow.getGlowLevel(), b0 = reference.getGlowLevel();
+    glow.timerCallback();
+    reference.timerCallback();
+    const auto targetFrom = [] (float before, float after, float factor) { return before + (after - before) / factor; };
+    const auto fa = glow.getGlowLevel() > a0 ? 0.05f : 0.25f;
+    const auto fb = reference.getGlowLevel() > b0 ? 0.05f : 0.25f;
+    EXPECT_NEAR (targetFrom (a0, glow.getGlowLevel(), fa), targetFrom (b0, reference.getGlowLevel(), fb), 1.0e-4f);
+}
+
+TEST (GlowOverlay, MouseDeadBandAndClamping)
+{
+    struct Move { float x, y, expectX, expectY; };
+    const Move moves[] = {
+        { 0.505f, 0.5f,  0.5f,  0.5f },   // within the band
+        { 0.51f,  0.51f, 0.5f,  0.5f },   // exactly 0.01 (in float, at most a step more) is still ignored
+        { 0.515f, 0.5f,  0.515f, 0.5f },  // the drift has added up beyond 0.01
+        { 0.52f,  0.5f,  0.515f, 0.5f },  // measured from the last accepted point
+        { 0.5f,   0.53f, 0.5f,  0.53f },  // either coordinate alone moves both
+        { -3.0f,  7.0f,  0.0f,  1.0f },   // outside the window: the edge
+        { -0.005f, 1.2f, 0.0f,  1.0f },
+    };
+
+    GlowOverlay glow { manualTicks() };
+    for (const auto& m : moves)
+    {
+        glow.setMousePosition (m.x, m.y);
+        EXPECT_NEAR (glow.getMouseX(), m.expectX, 1.0e-6f) << m.x << ", " << m.y;
+        EXPECT_NEAR (glow.getMouseY(), m.expectY, 1.0e-6f) << m.x << ", " << m.y;
+    }
+
+    // Many tiny steps in the band never move it.
+    GlowOverlay creep { manualTicks() };
+    creep.timerCallback();  // clears the construction's dirty flag
+    for (int i = 0; i < 100; ++i)
+        creep.setMousePosition (0.5f + 0.009f, 0.5f - 0.009f);
+    EXPECT_FLOAT_EQ (creep.getMouseX(), 0.5f);
+    EXPECT_FLOAT_EQ (creep.getMouseY(), 0.5f);
+}
+
+TEST (GlowOverlay, DirtyFlagSetBySettersClearedByTick)
+{
+    GlowOverlay glow { manualTicks() };
+    EXPECT_TRUE (glow.needsRepaint());
+    glow.timerCallback();
+    EXPECT_FALSE (glow.needsRepaint());
+
+    const auto silhouette = solidSilhouette (4, 4);
+    glow.setSourceImage (silhouette);
+    EXPECT_TRUE (glow.needsRepaint());
+    glow.timerCallback();
+    glow.setSourceImage (silhouette);  // the same image again still counts
+    EXPECT_TRUE (glow.needsRepaint());
+    glow.timerCallback();
+
+    glow.setMousePosition (0.505f, 0.5f);
+    EXPECT_FALSE (glow.needsRepaint());
+    glow.setMousePosition (0.6f, 0.5f);
+    EXPECT_TRUE (glow.needsRepaint());
+}
+
+TEST (GlowOverlay, FeatheredMaskValues)
+{
+    // A 10 x 10 silhouette at (20, 20) of a 60 x 60 mask.
+    const auto mask = GlowOverlay::buildFeatheredMask (solidSilhouette (10, 10), 60, 60, { 20, 20 }, 8);
+    ASSERT_EQ (mask.getFormat(), juce::Image::SingleChannel);
+
+    struct Probe { int x, y, value; };
+    const Probe probes[] = {
+        { 20, 20, 0 }, { 29, 29, 0 }, { 25, 25, 0 },   // under the silhouette
+        { 30, 25, 31 },                                  // 1 px: 1/8 of 255, truncated
+        { 31, 25, 63 },                                  // 2 px
+        { 36, 25, 223 },                                 // 7 px
+        { 37, 25, 255 },                                 // 8 px: the ramp's end
+        { 38, 25, 255 }, { 0, 0, 255 }, { 59, 59, 255 }, // beyond the feather
+        { 30, 30, 45 },                                  // diagonal neighbour: sqrt 2 / 8 of 255
+        { 25, 19, 31 }, { 19, 25, 31 },                  // every side
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ (maskAt (mask, p.x, p.y), p.value) << p.x << ", " << p.y;
+
+    // Without feather the edge is hard.
+    const auto hard = GlowOverlay::buildFeatheredMask (solidSilhouette (10, 10), 60, 60, { 20, 20 }, 0);
+    EXPECT_EQ (maskAt (hard, 25, 25), 0);
+    EXPECT_EQ (maskAt (hard, 30, 25), 255);
+    EXPECT_EQ (maskAt (hard, 19, 19), 255);
+}
+
+TEST (GlowOverlay, MaskReadsOnlyAlphaAndIgnoresWhatFallsOutside)
+{
+    // A transparent pixel of any colour leaves the glow; a faint one removes it.
+    juce::Image source (juce::Image::ARGB, 3, 1, true);
+    source.setPixelAt (0, 0, juce::Colour (0x00FFFFFF));
+    source.setPixelAt (1, 0, juce::Colour (0x01000000));
+    const auto mask = GlowOverlay::buildFeatheredMask (source, 10, 4, { 0, 0 }, 0);
+    EXPECT_EQ (maskAt (mask, 0, 0), 255);
+    EXPECT_EQ (maskAt (mask, 1, 0), 0);
+
+    // A silhouette hanging over the mask's corner.
+    const auto clipped = GlowOverlay::buildFeatheredMask (solidSilhouette (10, 10), 8, 8, { -5, -5 }, 2);
+    EXPECT_EQ (maskAt (clipped, 0, 0), 0);
+    EXPECT_EQ (maskAt (clipped, 4, 4), 0);
+    EXPECT_EQ (maskAt (clipped, 5, 2), 127);
+    EXPECT_EQ (maskAt (clipped, 7, 7), 255);
+}
+
+TEST (GlowOverlay, MaskAlphaRule)
+{
+    struct Case { juce::uint8 alpha, mask, expected; };
+    const Case cases[] = {
+        { 255, 128, 128 },
+        { 1,   128, 0 },     // floor (128 / 255)
+        { 200, 0,   0 },
+        { 200, 255, 200 },
+        { 100, 31,  12 },    // floor (3100 / 255)
+        { 255, 1,   1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image layer (juce::Image::ARGB, 1, 1, true);
+        layer.setPixelAt (0, 0, juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, c.alpha));
+        juce::Image mask (juce::Image::SingleChannel, 1, 1, false);
+        mask.setPixelAt (0, 0, juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, c.mask));
+
+        GlowOverlay::applyMaskToLayer (layer, mask);
+
+        const juce::Image::BitmapData px (layer, juce::Image::BitmapData::readOnly);
+        const auto* p = reinterpret_cast<const juce::PixelARGB*> (px.getPixelPointer (0, 0));
+        EXPECT_EQ (p->getAlpha(), c.expected) << int (c.alpha) << " x " << int (c.mask);
+        EXPECT_LE (p->getRed(), p->getAlpha()) << "premultiplied colour stays within alpha";
+    }
+}
+
+TEST (GlowOverlay, PaintCutsTheLayerAtTheTruncatedOffset)
+{
+    // Unmasked reference first: no silhouette, the glow covers the window.
+    const auto glowing = [] (GlowOverlay& glow)
+    {
+        glow.setBounds (0, 0, 413, 434);
+        glow.triggerPulse();
+        for (int i = 0; i < 21; ++i)
+            glow.timerCallback();
+        paintOnce (glow);
+    };
+
+    GlowOverlay plain { manualTicks() };
+    glowing (plain);
+
+    GlowOverlay cut { manualTicks() };
+    cut.setSourceImage (solidSilhouette (350, 364));
+    glowing (cut);
+
+    struct Probe { int x, y; int maskValue; };
+    const Probe probes[] = {
+        { 31, 35, 0 }, { 200, 200, 0 }, { 380, 398, 0 },  // the panel, from (31, 35) on: 31.5 truncates
+        { 30, 200, 31 },                                   // one pixel left of the panel
+        { 381, 200, 31 },                                  // one right
+        { 200, 34, 31 }, { 200, 399, 31 },
+        { 22, 200, 255 }, { 5, 5, 255 }, { 410, 430, 255 },
+    };
+    for (const auto& p : probes)
+    {
+        const auto a = layerAlpha (plain, p.x, p.y);
+        ASSERT_GT (a, 0) << "the reference glow reaches " << p.x << ", " << p.y;
+        EXPECT_EQ (layerAlpha (cut, p.x, p.y), a * p.maskValue / 255) << p.x << ", " << p.y;
+    }
+}
+
+TEST (GlowOverlay, NewSilhouetteRebuildsTheMask)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.setBounds (0, 0, 100, 100);
+    glow.setSourceImage (solidSilhouette (10, 10));
+    glow.triggerPulse();
+    for (int i = 0; i < 30; ++i)
+        glow.timerCallback();
+    paintOnce (glow);
+    EXPECT_EQ (layerAlpha (glow, 40, 40), 0);   // (31..40, 35..44)
+    EXPECT_GT (layerAlpha (glow, 70, 70), 0);
+
+    glow.setSourceImage (solidSilhouette (50, 50));
+    paintOnce (glow);
+    EXPECT_EQ (layerAlpha (glow, 70, 70), 0);
+
+    // A new size rebuilds it too.
+    glow.setBounds (0, 0, 120, 120);
+    paintOnce (glow);
+    EXPECT_EQ (glow.getLayerImage().getWidth(), 120);
+    EXPECT_EQ (layerAlpha (glow, 70, 70), 0);
+    EXPECT_GT (layerAlpha (glow, 110, 110), 0);
+}
+
+TEST (GlowOverlay, DrawsNothingWhenQuietOrSizeless)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.setBounds (0, 0, 50, 50);
+    juce::Image target (juce::Image::ARGB, 50, 50, true);
+    {
+        juce::Graphics g (target);
+        glow.paint (g);   // both levels still 0
+    }
+    EXPECT_EQ (target.getPixelAt (25, 25).getAlpha(), 0);
+
+    glow.timerCallback();
+    {
+        juce::Graphics g (target);
+        glow.paint (g);
+    }
+    EXPECT_GT (target.getPixelAt (25, 25).getAlpha(), 0) << "the mouse glow sits in the middle";
+
+    GlowOverlay empty { manualTicks() };
+    empty.setBounds (0, 0, 0, 40);
+    empty.timerCallback();
+    EXPECT_TRUE (empty.getLayerImage().isNull());
+    juce::Graphics g (target);
+    empty.paint (g);   // nothing to draw, nothing to crash
+}
+
+TEST (GlowOverlay, MouseGlowFollowsThePointer)
+{
+    GlowOverlay glow { manualTicks() };
+    glow.setBounds (0, 0, 413, 434);
+    for (int i = 0; i < 60; ++i)
+        glow.timerCallback();
+    glow.setMousePosition (0.1f, 0.9f);
+    paintOnce (glow);
+    const auto near = layerAlpha (glow, 41, 390);
+    EXPECT_GT (near, 0);
+    EXPECT_GT (near, layerAlpha (glow, 370, 40));
+    EXPECT_EQ (layerAlpha (glow, 370, 40), 0) << "beyond a quarter of the window's larger side";
+}
