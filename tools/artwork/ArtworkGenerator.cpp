@@ -451,14 +451,14 @@ Image drawTooltip (int pixelWidth, int pixelHeight)
     Picture pic (pixelWidth, pixelHeight, 2.0f);
     const float w = pic.width(), h = pic.height();
     const Point<float> textCentre (w * 0.5f - 2.0f, h * 0.5f - 10.0f);
-    const float left = 6.0f, halfWidth = textCentre.x - left, halfHeight = 11.0f;
+    const float left = 7.0f, halfWidth = textCentre.x - left, halfHeight = 11.0f;
     const auto body = Rectangle<float> (left, textCentre.y - halfHeight, halfWidth * 2.0f, halfHeight * 2.0f);
 
     Path shape = roundedRect (body, 7.0f);
     Path tail;
     tail.startNewSubPath (body.getX() + 7.0f, body.getBottom() - 1.0f);
     tail.lineTo (body.getX() + 17.0f, body.getBottom() - 1.0f);
-    tail.lineTo (4.5f, body.getBottom() + 8.0f);
+    tail.lineTo (6.5f, body.getBottom() + 8.0f);
     tail.closeSubPath();
     shape.addPath (tail.createPathWithRoundedCorners (1.5f));
 
@@ -533,7 +533,8 @@ Image drawList (const Fonts& fonts, int selected, int lit, int pixelHeight)
         panel.withTop (layout::listDivider)
     };
 
-    pic.dropShadow (panelPath, palette::shadow.withAlpha (0.26f), 5.0f, 0.0f, 3.0f);
+    // The list hangs below the header, so its shadow falls downward only.
+    pic.dropShadow (roundedRect (panel.withTrimmedTop (5.0f), 10.0f), palette::shadow.withAlpha (0.26f), 5.0f, 0.0f, 3.0f);
     pic.draw ([&] (Graphics& g)
     {
         g.setGradientFill (ColourGradient (Colour (0xFFFCFAF7), 0.0f, panel.getY(),
