@@ -164,6 +164,44 @@ public:
             }
     }
 
+    // Low-pass filters the finished picture. The editor scales the background down by three
+    // with JUCE's bilinear sampling, which skips pixels: without this, fine type and hairlines
+    // shimmer at the window's size.
+    void soften (float sigmaPixels)
+    {
+        const int w = image.getWidth(), h = image.getHeight();
+        std::vector<float> planes[4];
+        {
+            Image::BitmapData bd (image, Image::BitmapData::readOnly);
+            for (auto& p : planes)
+                p.resize ((size_t) (w * h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto* px = reinterpret_cast<const PixelARGB*> (bd.getPixelPointer (x, y));
+                    const size_t i = (size_t) (y * w + x);
+                    planes[0][i] = px->getAlpha(); planes[1][i] = px->getRed();
+                    planes[2][i] = px->getGreen(); planes[3][i] = px->getBlue();
+                }
+        }
+        for (auto& p : planes)
+            blurPlane (p, w, h, sigmaPixels);
+
+        Image::BitmapData bd (image, Image::BitmapData::writeOnly);
+        const auto byte = [] (float v) { return (uint8) jlimit (0, 255, roundToInt (v)); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const size_t i = (size_t) (y * w + x);
+                // Premultiplied planes stay consistent under a linear filter; an opaque
+                // picture keeps alpha 255 except where the edge clamp lowers it.
+                auto* px = reinterpret_cast<PixelARGB*> (bd.getPixelPointer (x, y));
+                px->setARGB (255, byte (planes[1][i] / std::max (planes[0][i], 1.0f) * 255.0f),
+                             byte (planes[2][i] / std::max (planes[0][i], 1.0f) * 255.0f),
+                             byte (planes[3][i] / std::max (planes[0][i], 1.0f) * 255.0f));
+            }
+    }
+
     Image image;
     const float scale;
 
@@ -287,7 +325,7 @@ Image drawBackground (const Fonts& fonts)
         g.drawText ("TARNOVA", Rectangle<float> (centreX - 120.0f + 3.5f, 62.0f, 240.0f, 30.0f),
                     Justification::centred, false);
         g.setColour (palette::inkSoft);
-        g.setFont (fonts.make (false, 9.0f, 0.55f));
+        g.setFont (fonts.make (false, 10.0f, 0.5f));
         g.drawText ("REVERB", Rectangle<float> (centreX - 60.0f + 2.5f, 94.0f, 120.0f, 12.0f),
                     Justification::centred, false);
         g.setColour (palette::inkSoft.withAlpha (0.45f));
@@ -295,7 +333,7 @@ Image drawBackground (const Fonts& fonts)
         g.fillRect (Rectangle<float> (centreX + 32.0f, 99.6f, 30.0f, 0.6f));
 
         g.setColour (palette::inkSoft);
-        g.setFont (fonts.make (false, 8.5f, 0.45f));
+        g.setFont (fonts.make (false, 9.0f, 0.42f));
         g.drawText ("STYLE", Rectangle<float> (148.0f + 20.0f, 140.0f, 97.0f, 11.0f)
                                  .translated (2.0f, 0.0f), Justification::centred, false);
     });
@@ -342,7 +380,7 @@ Image drawBackground (const Fonts& fonts)
         }
 
         g.setColour (palette::inkSoft);
-        g.setFont (fonts.make (false, 7.5f, 0.4f));
+        g.setFont (fonts.make (false, 8.0f, 0.35f));
         const auto at = [&] (float angle, float radius)
         { return knobCentre + Point<float> (std::cos (angle), std::sin (angle)) * radius; };
         const auto dry = at (knobStartAngle, 52.0f);
@@ -386,11 +424,12 @@ Image drawBackground (const Fonts& fonts)
                         Justification::centred, false);
 
         g.setColour (palette::inkSoft.withAlpha (0.8f));
-        g.setFont (fonts.make (false, 7.0f, 0.5f));
+        g.setFont (fonts.make (false, 8.0f, 0.42f));
         g.drawText ("VOSKAR AUDIO", Rectangle<float> (160.0f, 10.0f).withCentre ({ panel.getCentreX() + 1.5f, 378.0f }),
                     Justification::centred, false);
     });
 
+    pic.soften (1.0f);
     return pic.image;
 }
 
@@ -569,10 +608,9 @@ bool writePng (const Image& image, const File& file)
     return true;
 }
 
-// The window at twice its size, with the widgets where the editor puts them.
-Image composePreview (const std::map<String, Image>& art, bool open)
+// The window at a scale of its size, with the widgets where the editor puts them.
+Image composePreview (const std::map<String, Image>& art, bool open, float s)
 {
-    const float s = 2.0f;
     Image out (Image::ARGB, (int) (413 * s), (int) (434 * s), true);
     Graphics g (out);
     g.setImageResamplingQuality (Graphics::highResamplingQuality);
@@ -667,8 +705,9 @@ int run (const StringArray& args)
 
     if (previewDir != File())
     {
-        if (! writePng (composePreview (art, false), previewDir.getChildFile ("preview_closed.png"))
-            || ! writePng (composePreview (art, true), previewDir.getChildFile ("preview_open.png")))
+        if (! writePng (composePreview (art, false, 2.0f), previewDir.getChildFile ("preview_closed.png"))
+            || ! writePng (composePreview (art, true, 2.0f), previewDir.getChildFile ("preview_open.png"))
+            || ! writePng (composePreview (art, false, 1.0f), previewDir.getChildFile ("preview_actual_size.png")))
             return 1;
         std::cout << "wrote previews to " << previewDir.getFullPathName() << "\n";
     }
