@@ -1,0 +1,185 @@
+#include "ProcessorTestSupport.h"
+
+using namespace testing_support;
+using PI = ProcessorInspector;
+
+namespace
+{
+    bool isPassThrough (TARNOVAAudioProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, 256), input (2, 256);
+        fillNoise (input, 7);
+        buffer.makeCopyOf (input);
+        process (p, buffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                if (buffer.getSample (ch, i) != input.getSample (ch, i))
+                    return false;
+
+        return true;
+    }
+}
+
+TEST (ProcessorPrepare, FreshInstanceThenFirstPreparation)
+{
+    TARNOVAAudioProcessor p;
+    EXPECT_EQ (PI::currentStyle (p), 1);
+    EXPECT_EQ (PI::dryBuffer (p).getNumSamples(), 0);
+    EXPECT_EQ (PI::layerBuffer (p).getNumChannels(), 0);
+    EXPECT_FALSE (p.signalActive.load());
+
+    p.prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (PI::currentStyle (p), 0);
+    for (auto* buffer : { &PI::dryBuffer (p), &PI::layerBuffer (p) })
+    {
+        EXPECT_EQ (buffer->getNumChannels(), 2);
+        EXPECT_EQ (buffer->getNumSamples(), 512);
+    }
+    expectSettings (p, { 0.4f, 0.45f, 0.35f });
+}
+
+TEST (ProcessorPrepare, FirstPreparationWritesTheStylesPreset)
+{
+    const Settings presets[] = { { 0.4f, 0.45f, 0.35f }, { 0.25f, 0.52f, 0.4f }, { 0.0f, 0.4f, 0.35f } };
+
+    for (int style = 0; style < 3; ++style)
+    {
+        SCOPED_TRACE (style);
+        TARNOVAAudioProcessor p;
+        setParameter (p, ParamIDs::style, (float) style);
+
+        p.prepareToPlay (44100.0, 256);
+
+        EXPECT_EQ (PI::currentStyle (p), style);
+        expectSettings (p, presets[style]);
+    }
+}
+
+TEST (ProcessorPrepare, LaterPreparationsKeepTheUsersSettings)
+{
+    struct Case { const char* what; double rate; int block; };
+    const Case cases[] = { { "same settings", 48000.0, 512 }, { "new sample rate", 96000.0, 512 },
+                           { "new block size", 48000.0, 1024 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TARNOVAAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+
+        setParameter (p, ParamIDs::depth, 0.8f);
+        setParameter (p, ParamIDs::hue, 0.2f);
+        setParameter (p, ParamIDs::expanse, 0.9f);
+
+        p.releaseResources();
+        p.prepareToPlay (c.rate, c.block);
+        expectSettings (p, { 0.8f, 0.2f, 0.9f });
+    }
+}
+
+TEST (ProcessorPrepare, RestoredStateSurvivesThePreparationThatFollows)
+{
+    TARNOVAAudioProcessor source;
+    setParameter (source, ParamIDs::style, 1.0f);
+    setParameter (source, ParamIDs::depth, 0.7f);
+    setParameter (source, ParamIDs::hue, 0.1f);
+    setParameter (source, ParamIDs::expanse, 0.6f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    TARNOVAAudioProcessor reloaded;   // a project reload: restore first, then prepare
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    reloaded.prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (PI::currentStyle (reloaded), 1);
+    expectSettings (reloaded, { 0.7f, 0.1f, 0.6f });
+}
+
+TEST (ProcessorPrepare, RejectedStateDoesNotCountAsRestored)
+{
+    TARNOVAAudioProcessor p;
+    const char junk[] = "definitely not a state block";
+    p.setStateInformation (junk, (int) sizeof (junk));
+
+    p.prepareToPlay (48000.0, 512);
+    expectSettings (p, { 0.4f, 0.45f, 0.35f });
+}
+
+TEST (ProcessorPrepare, EveryPreparationHandsTheCurrentDecayOver)
+{
+    TARNOVAAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    run (p, 1, 512);
+    EXPECT_FLOAT_EQ (PI::lastDecaySeconds (p), 13.75f);
+
+    // The reverb comes out of prepare with its own starting decay; the next block must
+    // replace it even though "expanse" has not moved.
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (PI::lastDecaySeconds (p), -1.0f);
+    run (p, 1, 512);
+    EXPECT_FLOAT_EQ (PI::lastDecaySeconds (p), 13.75f);
+}
+
+TEST (ProcessorPrepare, InvalidPreparationPassesAudioThroughUntilAValidOne)
+{
+    struct Case { double rate; int block; };
+    const Case invalid[] = { { 0.0, 512 }, { -48000.0, 512 }, { 48000.0, 0 }, { 48000.0, -1 } };
+
+    for (const auto& c : invalid)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.block));
+
+        TARNOVAAudioProcessor fresh;
+        fresh.prepareToPlay (c.rate, c.block);
+        EXPECT_TRUE (isPassThrough (fresh));
+
+        TARNOVAAudioProcessor wasPrepared;
+        wasPrepared.prepareToPlay (48000.0, 512);
+        wasPrepared.prepareToPlay (c.rate, c.block);
+        EXPECT_TRUE (isPassThrough (wasPrepared));
+
+        wasPrepared.prepareToPlay (48000.0, 512);
+        EXPECT_FALSE (isPassThrough (wasPrepared));
+    }
+}
+
+TEST (ProcessorPrepare, SecondPreparationReusesOrGrowsTheBuffers)
+{
+    TARNOVAAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    const float* before = PI::dryBuffer (p).getReadPointer (0);
+
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (PI::dryBuffer (p).getReadPointer (0), before);
+
+    p.prepareToPlay (48000.0, 2048);
+    EXPECT_EQ (PI::dryBuffer (p).getNumSamples(), 2048);
+    EXPECT_EQ (PI::layerBuffer (p).getNumSamples(), 2048);
+}
+
+TEST (ProcessorPrepare, ReleaseKeepsTheBookkeeping)
+{
+    TARNOVAAudioProcessor p;
+    setParameter (p, ParamIDs::style, 2.0f);
+    p.prepareToPlay (48000.0, 512);
+    run (p, 2, 512);
+
+    const int style = PI::currentStyle (p);
+    const float decay = PI::lastDecaySeconds (p), hue = PI::lastHue (p), infernoHue = PI::lastInfernoHue (p);
+    const float* dry = PI::dryBuffer (p).getReadPointer (0);
+
+    p.releaseResources();
+
+    EXPECT_EQ (PI::currentStyle (p), style);
+    EXPECT_EQ (PI::lastDecaySeconds (p), decay);
+    EXPECT_EQ (PI::lastHue (p), hue);
+    EXPECT_EQ (PI::lastInfernoHue (p), infernoHue);
+    EXPECT_TRUE (PI::hueEqInitialised (p));
+    EXPECT_EQ (PI::dryBuffer (p).getReadPointer (0), dry);
+
+    TARNOVAAudioProcessor neverPrepared;
+    neverPrepared.releaseResources();
+    EXPECT_EQ (PI::dryBuffer (neverPrepared).getNumSamples(), 0);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+// Read access to the processor's per-block bookkeeping (a friend of the processor).
+struct ProcessorInspector
+{
+    using P = TARNOVAAudioProcessor;
+
+    static int currentStyle (const P& p)                              { return p.currentStyle; }
+    static float lastDecaySeconds (const P& p)                        { return p.lastDecaySeconds; }
+    static float lastHue (const P& p)                                 { return p.lastHue; }
+    static float lastInfernoHue (const P& p)                          { return p.lastInfernoHue; }
+    static bool hueEqInitialised (const P& p)                         { return p.hueEqInitialised; }
+    static const juce::AudioBuffer<float>& dryBuffer (const P& p)     { return p.dryBuffer; }
+    static const juce::AudioBuffer<float>& layerBuffer (const P& p)   { return p.layerBuffer; }
+    static const juce::SmoothedValue<float>& mixSmoother (const P& p) { return p.mixSmoother; }
+    static const InfernoDriveStage& infernoStage (const P& p)         { return p.infernoStage; }
+};
+
+namespace testing_support
+{
+    inline juce::RangedAudioParameter& parameter (TARNOVAAudioProcessor& p, const juce::String& id)
+    {
+        auto* param = p.valueTreeState.getParameter (id);
+        EXPECT_NE (param, nullptr) << id;
+        return *param;
+    }
+
+    inline void setParameter (TARNOVAAudioProcessor& p, const juce::String& id, float realValue)
+    {
+        auto& param = parameter (p, id);
+        param.setValueNotifyingHost (param.convertTo0to1 (realValue));
+    }
+
+    inline float rawValue (TARNOVAAudioProcessor& p, const juce::String& id)
+    {
+        return p.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    // Deterministic white noise, different per channel and per seed.
+    inline void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float level = 0.5f)
+    {
+        juce::Random random (seed);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    struct Settings { float depth, hue, expanse; };
+
+    inline Settings currentSettings (TARNOVAAudioProcessor& p)
+    {
+        return { rawValue (p, ParamIDs::depth), rawValue (p, ParamIDs::hue), rawValue (p, ParamIDs::expanse) };
+    }
+
+    inline void expectSettings (TARNOVAAudioProcessor& p, Settings expected)
+    {
+        const auto s = currentSettings (p);
+        EXPECT_FLOAT_EQ (s.depth, expected.depth);
+        EXPECT_FLOAT_EQ (s.hue, expected.hue);
+        EXPECT_FLOAT_EQ (s.expanse, expected.expanse);
+    }
+
+    inline void process (TARNOVAAudioProcessor& p, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+
+    // Runs `blocks` blocks of noise (or silence) through the processor.
+    inline void run (TARNOVAAudioProcessor& p, int blocks, int blockSize, bool silent = false, int seed = 1)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (silent)
+                buffer.clear();
+            else
+                fillNoise (buffer, seed + b);
+
+            process (p, buffer);
+        }
+    }
+
+    inline float rms (const juce::AudioBuffer<float>& buffer)
+    {
+        double sum = 0.0;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+
+        return (float) std::sqrt (sum / juce::jmax (1, buffer.getNumChannels() * buffer.getNumSamples()));
+    }
+
+    inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+
+        return true;
+    }
+}
