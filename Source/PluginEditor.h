@@ -1,0 +1,92 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+#include "PluginProcessor.h"
+#include "editor/GlowOverlay.h"
+#include "editor/ImageDropdown.h"
+#include "editor/ImageKnob.h"
+#include "editor/ImageSlider.h"
+#include "editor/SliderTooltipOverlay.h"
+
+// Decodes embedded artwork through JUCE's image cache, keyed by the data's address. When the
+// data is missing or does not decode, the file of that name in the source tree's artwork folder
+// is read instead (only the build machine has one); such a file image is not cached.
+// fileName is relative to the artwork folder ("new_dropdown_open/x.png" for the subfolder).
+juce::Image loadEditorImage (const juce::String& fileName, const void* data, int dataSize);
+
+// The fixed 413 x 434 window: background artwork, the style dropdown, the Hue and Expanse
+// sliders, the Mix knob, the sliders' value bubble and the glow layer.
+class TARNOVAAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer
+{
+public:
+    explicit TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor& processor);
+    ~TARNOVAAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The dropdown's pick: writes "style", then this window's Hue and Expanse start values.
+    void selectMode (int index);
+
+    // Called by the image sliders inside this window; forwarded to the one value bubble.
+    void showSliderTooltip (const juce::Image& image, const juce::Font& font, const juce::String& text,
+                            juce::Point<float> pressAnchor, juce::Point<float> liveAnchor,
+                            float minAnchorY, float maxAnchorY);
+    void hideSliderTooltip();
+    void setSliderTooltipText (const juce::String& text);
+    void setSliderTooltipAnchor (juce::Point<float> point);
+
+    // Draws the background artwork at one third of its size, or the plain fill without it.
+    class BackgroundCanvas : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+
+        const juce::Image* image = nullptr;
+    };
+
+    static constexpr int editorWidth = 413;
+    static constexpr int editorHeight = 434;
+    static constexpr juce::uint32 fillColour = 0xFFF0EBE5;
+    static constexpr int sweepTicks = 15;
+
+private:
+    friend struct EditorInspector;   // tests reach the widgets and the sweep state
+
+    void timerCallback() override;
+    void syncDropdownFromCombo();
+
+    TARNOVAAudioProcessor& audioProcessor;
+
+    juce::Component contentComponent;
+    BackgroundCanvas backgroundCanvas;
+    juce::Image backgroundImage;
+
+    ImageDropdown modeDropdown;
+    ImageSlider hueSlider;
+    ImageSlider expanseSlider;
+    ImageKnob mixKnob;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> styleAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hueAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> expanseAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
+
+    juce::ComboBox modeCombo;
+    SliderTooltipOverlay tooltipOverlay;
+
+    std::unique_ptr<GlowOverlay> glowOverlay;
+    juce::Image glowSourceImage;
+
+    bool introSweepActive = true;
+    int introSweepTick = 0;
+    float hueTarget = 0.5f;
+    float expanseTarget = 0.5f;
+    float mixTarget = 0.5f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TARNOVAAudioProcessorEditor)
+};
