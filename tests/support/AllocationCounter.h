@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-// Counts operator new calls made on the current thread while a ScopedAllocationCounter is alive.
-// The replacement operators live in AllocationCounter.cpp and are linked into every test binary.
+// Counts heap allocations made on the current thread while a ScopedAllocationCounter is alive:
+// operator new always, and malloc, calloc and realloc too where countsMalloc() says so (not under
+// AddressSanitizer, which owns malloc). The replacements live in AllocationCounter.cpp and are
+// linked into every test binary.
 class ScopedAllocationCounter
 {
 public:
@@ -11,6 +13,8 @@ public:
     ~ScopedAllocationCounter();
 
     std::size_t count() const;
+
+    static bool countsMalloc() noexcept;
 
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
