@@ -20,7 +20,7 @@ juce::Image loadEditorImage (const juce::String& fileName, const void* data, int
 // The fixed 413 x 434 window: background artwork, the style dropdown, the Hue and Expanse
 // sliders, the Mix knob, the sliders' value bubble and the glow layer.
 class TARNOVAAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    private juce::Timer
+                                    public juce::Timer
 {
 public:
     explicit TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor& processor);
@@ -54,12 +54,27 @@ public:
     static constexpr juce::uint32 fillColour = 0xFFF0EBE5;
     static constexpr int sweepTicks = 15;
 
+    void timerCallback() override;
+
+    // Number of editors alive in this module; the last one to go empties the image cache.
+    static int getNumLiveEditors() noexcept;
+
 private:
     friend struct EditorInspector;   // tests reach the widgets and the sweep state
 
-    void timerCallback() override;
+    // Declared first so it goes last, once every member has let go of its images: when the
+    // module's last editor closes, the cache drops the decoded artwork and its timer winds
+    // down on the message thread, instead of being torn down from whichever host thread
+    // unloads the plug-in (JUCE asserts on a running timer there).
+    struct ImageCacheLease
+    {
+        ImageCacheLease();
+        ~ImageCacheLease();
+    };
+
     void syncDropdownFromCombo();
 
+    ImageCacheLease imageCacheLease;
     TARNOVAAudioProcessor& audioProcessor;
 
     juce::Component contentComponent;
