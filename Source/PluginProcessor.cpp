@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -470,7 +471,7 @@ bool TARNOVAAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TARNOVAAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TARNOVAAudioProcessorEditor (*this);
 }
 
 bool TARNOVAAudioProcessor::hasEditor() const { return true; }
