@@ -88,7 +88,7 @@ class ImmerseBands : public ::testing::TestWithParam<WidenCase> {};
 
 TEST_P (ImmerseBands, SideSignalGrowsByTheBandFactor)
 {
-    const auto [hz, factor] = GetParam();
+    const float hz = GetParam().hz, factor = GetParam().factor;   // a lambda cannot capture a structured binding in C++17
 
     auto sideRms = [hz] (float depth)
     {
