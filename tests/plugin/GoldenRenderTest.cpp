@@ -1,0 +1,219 @@
+// Golden renders: each style's sound from a fixed input, compared with committed reference
+// files, so an optimisation or a refactor that changes the sound is caught.
+//
+// The files are raw little-endian float32, interleaved stereo, 48 kHz. To rewrite them after a
+// change of sound that is meant: TARNOVA_UPDATE_GOLDEN=1 ctest -R GoldenRender. The tolerance
+// can be tightened (to 0 for a change that must be bit-identical) with TARNOVA_GOLDEN_TOLERANCE.
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int frames = 24000;   // 0.5 s: 192000 bytes per file
+
+    struct GoldenCase
+    {
+        int style;
+        const char* name;
+        float hue, expanse;   // the editor's starting values for the style
+    };
+
+    const GoldenCase goldenCases[] = {
+        { 0, "canyon",    0.5f,  0.24f },
+        { 1, "cathedral", 0.52f, 0.40f },
+        { 2, "inferno",   0.40f, 0.08f },
+    };
+
+    // A click, a decaying noise burst and two triangle tones, built from integer arithmetic
+    // only so that every compiler and library produces the very same samples.
+    std::vector<float> makeInput (int channel)
+    {
+        std::vector<float> x ((size_t) frames, 0.0f);
+        std::uint32_t state = channel == 0 ? 12345u : 67890u;
+
+        x[channel == 0 ? 0 : 100] = channel == 0 ? 0.9f : 0.6f;
+
+        for (int i = 960; i < 5760; ++i)   // 20 to 120 ms
+        {
+            state = state * 1664525u + 1013904223u;
+            const float noise = (float) (state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+            const float envelope = (float) (5760 - i) / 4800.0f;
+            x[(size_t) i] += 0.5f * envelope * envelope * noise;
+        }
+
+        const int period = channel == 0 ? 218 : 145;   // about 220 and 330 Hz
+        for (int i = 7200; i < 16800; ++i)   // 150 to 350 ms
+        {
+            const int phase = i % period;
+            const int half = period / 2;
+            const float tri = (float) (phase < half ? phase : period - phase) / (float) half * 2.0f - 1.0f;
+            x[(size_t) i] += 0.3f * tri * (float) (16800 - i) / 9600.0f;
+        }
+
+        return x;
+    }
+
+    void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
+    {
+        auto* param = p.valueTreeState.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    std::vector<float> render (const GoldenCase& c)
+    {
+        TARNOVAAudioProcessor p;
+        p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+
+        // All six set explicitly: the files hold the sound, not the defaults of the day.
+        setReal (p, ParamIDs::style, (float) c.style);
+        setReal (p, ParamIDs::hue, c.hue);
+        setReal (p, ParamIDs::expanse, c.expanse);
+        setReal (p, ParamIDs::depth, 0.4f);
+        setReal (p, ParamIDs::mix, 1.0f);
+        setReal (p, ParamIDs::infernoDrive, 7.2f);
+
+        const auto left = makeInput (0), right = makeInput (1);
+        std::vector<float> out ((size_t) frames * 2);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < frames; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, frames - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            std::memcpy (block.getWritePointer (0), left.data() + start, sizeof (float) * (size_t) n);
+            std::memcpy (block.getWritePointer (1), right.data() + start, sizeof (float) * (size_t) n);
+
+            p.processBlock (block, midi);
+
+            for (int i = 0; i < n; ++i)
+            {
+                out[(size_t) (start + i) * 2] = block.getSample (0, i);
+                out[(size_t) (start + i) * 2 + 1] = block.getSample (1, i);
+            }
+        }
+
+        return out;
+    }
+
+    juce::File goldenDirectory()
+    {
+        const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TARNOVA_TEST_DATA", {});
+
+        if (fromEnvironment.isNotEmpty())
+            return juce::File (fromEnvironment).getChildFile ("golden");
+
+        // Run by hand from the build directory: the data sits beside this file's folder.
+        return juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__)
+                   .getParentDirectory().getParentDirectory().getChildFile ("data/golden");
+    }
+
+    bool environmentFlag (const char* name)
+    {
+        const auto* value = std::getenv (name);
+        return value != nullptr && std::strcmp (value, "1") == 0;
+    }
+
+    float tolerance()
+    {
+        if (const auto* value = std::getenv ("TARNOVA_GOLDEN_TOLERANCE"))
+            return (float) std::atof (value);
+
+        return 1.0e-5f;
+    }
+
+    juce::MemoryBlock toBytes (const std::vector<float>& samples)
+    {
+        juce::MemoryBlock bytes (samples.size() * 4);
+        auto* dest = static_cast<char*> (bytes.getData());
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &samples[i], 4);
+            bits = juce::ByteOrder::swapIfBigEndian (bits);
+            std::memcpy (dest + i * 4, &bits, 4);
+        }
+
+        return bytes;
+    }
+
+    std::vector<float> fromBytes (const juce::MemoryBlock& bytes)
+    {
+        std::vector<float> samples (bytes.getSize() / 4);
+        const auto* src = static_cast<const char*> (bytes.getData());
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const std::uint32_t bits = juce::ByteOrder::littleEndianInt (src + i * 4);
+            std::memcpy (&samples[i], &bits, 4);
+        }
+
+        return samples;
+    }
+}
+
+class GoldenRender : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P (GoldenRender, MatchesTheCommittedReference)
+{
+    const auto& c = GetParam();
+    const auto file = goldenDirectory().getChildFile (juce::String (c.name) + ".f32");
+    const auto rendered = render (c);
+
+    if (environmentFlag ("TARNOVA_UPDATE_GOLDEN"))
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (toBytes (rendered).getData(), rendered.size() * 4));
+        GTEST_SKIP() << "rewrote " << file.getFullPathName();
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes)) << "missing " << file.getFullPathName()
+                                               << " (TARNOVA_UPDATE_GOLDEN=1 writes it)";
+    const auto reference = fromBytes (bytes);
+    ASSERT_EQ (reference.size(), rendered.size());
+
+    float worst = 0.0f;
+    size_t worstAt = 0, differing = 0;
+    double energy = 0.0;
+    const float limit = tolerance();
+
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        const float difference = std::abs (rendered[i] - reference[i]);
+        energy += (double) reference[i] * reference[i];
+
+        // A NaN on either side is a difference, however large the tolerance.
+        if (! (difference <= limit))
+            ++differing;
+
+        if (! (difference <= worst))
+        {
+            worst = difference;
+            worstAt = i;
+        }
+    }
+
+    // A reference of silence would guard nothing.
+    EXPECT_GT (energy / (double) reference.size(), 1.0e-6);
+
+    EXPECT_EQ (differing, 0u) << differing << " samples differ by more than " << limit
+                              << "; the largest difference is " << worst << " at frame " << worstAt / 2
+                              << (worstAt % 2 == 0 ? " (left)" : " (right)");
+}
+
+INSTANTIATE_TEST_SUITE_P (Styles, GoldenRender, ::testing::ValuesIn (goldenCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
