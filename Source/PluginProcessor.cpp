@@ -307,11 +307,15 @@ void TARNOVAAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         || expanseValue == nullptr || mixValue == nullptr)
         return;
 
+    // A host may send a NaN, which JUCE's parameters keep as it is: such a value reads as the
+    // parameter's default.
+    const auto finiteOr = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
+
     const int style = toStyleIndex (styleValue->load());
-    const float depth = depthValue->load();
-    const float hue = hueValue->load();
-    const float expanse = expanseValue->load();
-    const float mix = mixValue->load();
+    const float depth = finiteOr (depthValue->load(), 0.4f);
+    const float hue = finiteOr (hueValue->load(), 0.5f);
+    const float expanse = finiteOr (expanseValue->load(), 0.24f);
+    const float mix = finiteOr (mixValue->load(), 1.0f);
 
     mixSmoother.setTargetValue (mix);
     hueSmoother.setTargetValue (hue);
@@ -359,10 +363,15 @@ void TARNOVAAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     dryBuffer.copyFrom (0, 0, buffer, 0, 0, n);
     dryBuffer.copyFrom (1, 0, buffer, 1, 0, n);
 
+    // Samples near the float limit overflow the filter states into NaN for good; no signal comes
+    // near +120 dBFS, so the wet chain never sees more.
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -1.0e6f, 1.0e6f, n);
+
     if (style == inferno)
     {
         auto* driveValue = valueTreeState.getRawParameterValue (ParamIDs::infernoDrive);
-        const float drive = driveValue != nullptr ? driveValue->load() : 7.2f;
+        const float drive = driveValue != nullptr ? finiteOr (driveValue->load(), 7.2f) : 7.2f;
 
         const float h = hueSmoother.getTargetValue();
 
@@ -510,7 +519,7 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     auto xml = juce::parseXML (text);
 
-    if (xml == nullptr || ! xml->hasTagName ("Parameters"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Parameters"))   // hasTagName asserts on a case mismatch
         return;
 
     // A "nan" or "inf" would travel through the parameter straight into the engine: such a
