@@ -1,6 +1,6 @@
 # Sourced by the other scripts: installs the Debian packages the build needs that are missing.
 tarnova_packages="g++ cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev
-  libcurl4-gnutls-dev xvfb xauth python3 fonts-dejavu-core"
+  libcurl4-gnutls-dev xvfb xauth python3 fonts-dejavu-core clang libclang-rt-14-dev"
 
 tarnova_install_missing() {
     local missing=""
