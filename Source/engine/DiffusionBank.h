@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "LinearDelayLine.h"
 
 // Sixteen fixed delays side by side, mixed by a Hadamard transform after every read.
 // The owner gives the lines their capacities and delays.
 struct DiffusionBank
 {
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Line = LinearDelayLine;
 
     Line lines[16];
     float outputs[16] = {};     // the result of the last pass

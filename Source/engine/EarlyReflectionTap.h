@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "LinearDelayLine.h"
 
 // One stereo early reflection: a delay and a gain per side. The owner sizes and sets it.
 struct EarlyReflectionTap
 {
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Line = LinearDelayLine;
 
     Line left;
     Line right;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinearDelayLine.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <cstdint>
 
@@ -7,7 +9,7 @@
 // followed by its damping shelf.
 struct FdnLine
 {
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    LinearDelayLine delayLine;
     juce::dsp::IIR::Filter<float> highShelf;
     float baseDelay = 0.0f;     // nominal delay in samples, also the line's capacity
     float modulation = 0.0f;    // in [-1, 1]; moved by the reverb's walk and never reset
