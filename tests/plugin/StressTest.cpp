@@ -1,0 +1,250 @@
+// Many instances through a host's whole life cycle, with the audio thread, a host thread that
+// automates parameters, and the message thread opening and closing editors all at once.
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+namespace
+{
+    constexpr int instancesPerShard = 50;
+    constexpr int shards = 4;   // 200 instances in all, the shards run in parallel under ctest
+
+    constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    constexpr int blockSizes[] = { 64, 256, 512 };
+
+    const juce::String* const floatIds[] = { &ParamIDs::depth, &ParamIDs::hue, &ParamIDs::expanse,
+                                             &ParamIDs::mix, &ParamIDs::infernoDrive };
+
+    // What the host finally gives instance i: on the parameters' own steps, so the values
+    // survive the state round trip exactly.
+    struct Values
+    {
+        float style, depth, hue, expanse, mix, drive;
+    };
+
+    Values targetsFor (int i)
+    {
+        return { (float) (i % 3),
+                 (float) ((i * 7) % 101) / 100.0f,
+                 (float) ((i * 13 + 5) % 101) / 100.0f,
+                 (float) ((i * 29 + 11) % 101) / 100.0f,
+                 (float) ((i * 17 + 3) % 101) / 100.0f,
+                 1.0f + 0.05f * (float) ((i * 11) % 181) };
+    }
+
+    void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
+    {
+        if (auto* param = p.valueTreeState.getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    void apply (TARNOVAAudioProcessor& p, const Values& v)
+    {
+        setReal (p, ParamIDs::style, v.style);
+        setReal (p, ParamIDs::depth, v.depth);
+        setReal (p, ParamIDs::hue, v.hue);
+        setReal (p, ParamIDs::expanse, v.expanse);
+        setReal (p, ParamIDs::mix, v.mix);
+        setReal (p, ParamIDs::infernoDrive, v.drive);
+    }
+
+    float raw (TARNOVAAudioProcessor& p, const juce::String& id)
+    {
+        return p.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    void expectValues (TARNOVAAudioProcessor& p, const Values& v, const char* who)
+    {
+        SCOPED_TRACE (who);
+        EXPECT_EQ (raw (p, ParamIDs::style), v.style);
+        EXPECT_FLOAT_EQ (raw (p, ParamIDs::depth), v.depth);
+        EXPECT_FLOAT_EQ (raw (p, ParamIDs::hue), v.hue);
+        EXPECT_FLOAT_EQ (raw (p, ParamIDs::expanse), v.expanse);
+        EXPECT_FLOAT_EQ (raw (p, ParamIDs::mix), v.mix);
+        EXPECT_FLOAT_EQ (raw (p, ParamIDs::infernoDrive), v.drive);
+    }
+
+    void prepare (TARNOVAAudioProcessor& p, int inputs, double rate, int blockSize)
+    {
+        p.setPlayConfigDetails (inputs, 2, rate, blockSize);
+        p.prepareToPlay (rate, blockSize);
+    }
+
+    // The host's audio thread: blocks under the callback lock, as JUCE's wrappers call them.
+    class AudioThread
+    {
+    public:
+        AudioThread (TARNOVAAudioProcessor& p, int blockSize, int seed)
+            : processor (p), buffer (2, blockSize), random (seed), thread ([this] { run(); })
+        {
+        }
+
+        ~AudioThread() { stop(); }
+
+        void stop()
+        {
+            keepRunning = false;
+            if (thread.joinable())
+                thread.join();
+        }
+
+        void waitForBlocks (int atLeast) const
+        {
+            while (blocks.load() < atLeast && ! failed.load())
+                std::this_thread::yield();
+        }
+
+        std::atomic<int> blocks { 0 };
+        std::atomic<bool> failed { false };   // a non-finite or out-of-range output sample
+
+    private:
+        void run()
+        {
+            juce::MidiBuffer midi;
+
+            while (keepRunning)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+                {
+                    const juce::ScopedLock lock (processor.getCallbackLock());
+                    processor.processBlock (buffer, midi);
+                }
+
+                // Dry input is within +-0.5 and the wet chain soft-clips: nothing can get near 4.
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (! (std::abs (buffer.getSample (ch, i)) < 4.0f))
+                            failed = true;
+
+                ++blocks;
+            }
+        }
+
+        TARNOVAAudioProcessor& processor;
+        juce::AudioBuffer<float> buffer;
+        juce::Random random;
+        std::atomic<bool> keepRunning { true };
+        std::thread thread;
+    };
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+}
+
+class Stress : public ::testing::TestWithParam<int> {};
+
+TEST_P (Stress, InstancesLiveAndDieUnderThreeThreads)
+{
+    const int shard = GetParam();
+
+    for (int n = 0; n < instancesPerShard; ++n)
+    {
+        const int i = shard * instancesPerShard + n;
+        SCOPED_TRACE ("instance " + std::to_string (i));
+
+        const double rate = rates[i % 5];
+        const int blockSize = blockSizes[i % 3];
+        const int inputs = 1 + i % 2;
+        const auto targets = targetsFor (i);
+
+        // Every tenth instance gets an editor: some closed at once, some after the start-up
+        // animation has run its course.
+        const bool withEditor = i % 10 == 0;
+        const int editorMs = i % 20 == 0 ? 600 : 40;
+
+        juce::MemoryBlock state;
+        {
+            auto p = std::make_unique<TARNOVAAudioProcessor>();
+            prepare (*p, inputs, rate, blockSize);
+
+            AudioThread audio (*p, blockSize, i);
+            std::atomic<bool> editorDone { ! withEditor };
+
+            std::thread host ([&]
+            {
+                juce::Random random (1000 + i);
+
+                // Automation while blocks run (and while the editor lives), then the final values.
+                for (int k = 0; k < 200 || audio.blocks.load() < 30 || ! editorDone.load(); ++k)
+                {
+                    if (audio.failed.load())
+                        break;
+
+                    if (k % 16 == 0)
+                        setReal (*p, ParamIDs::style, (float) random.nextInt (3));
+                    else
+                        setReal (*p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
+
+                    std::this_thread::sleep_for (std::chrono::microseconds (100));
+                }
+
+                apply (*p, targets);
+            });
+
+            if (withEditor)
+            {
+                auto* editor = p->createEditorIfNeeded();
+                EXPECT_NE (editor, nullptr);
+                pumpMessages (editorMs);
+
+                // A save from the message thread while the other two run.
+                juce::MemoryBlock midway;
+                p->getStateInformation (midway);
+                EXPECT_GT (midway.getSize(), 8u);
+
+                if (editor != nullptr)
+                {
+                    p->editorBeingDeleted (editor);
+                    delete editor;
+                }
+
+                editorDone = true;
+            }
+
+            host.join();
+
+            const int blocksAtEnd = audio.blocks.load();
+            audio.waitForBlocks (blocksAtEnd + 4);   // the final values reach the engine too
+            audio.stop();
+            EXPECT_FALSE (audio.failed.load());
+
+            pumpMessages (1);   // what the attachments and the value tree still have pending
+            expectValues (*p, targets, "the instance itself");
+
+            p->getStateInformation (state);
+            p->releaseResources();
+        }
+
+        // A second instance, as a host restoring a saved project, at another rate.
+        auto restored = std::make_unique<TARNOVAAudioProcessor>();
+        prepare (*restored, inputs, rates[(i + 2) % 5], blockSizes[(i + 1) % 3]);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+
+        juce::AudioBuffer<float> buffer (2, blockSizes[(i + 1) % 3]);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 4; ++b)
+        {
+            buffer.clear();
+            buffer.setSample (0, 0, 1.0f);
+            restored->processBlock (buffer, midi);
+        }
+
+        expectValues (*restored, targets, "the restored instance");
+
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Shards, Stress, ::testing::Range (0, shards));
