@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
