@@ -335,19 +335,18 @@ TEST (BlockProcessing, SignalActiveFollowsTheRmsOfTheFirstOutputChannel)
     setParameter (pp.p, ParamIDs::mix, 0.0f);   // output = input, so the level is known
     run (pp.p, 6, blockSize);
 
+    // Two samples of +a and -a have an RMS of exactly a in single precision.
     struct Case { float left, right; bool active; };
-    const Case cases[] = { { 0.0011f, 0.0f, true }, { 0.0009f, 0.0f, false }, { 0.0f, 0.5f, false },
-                           { 0.5f, 0.0f, true } };
+    const Case cases[] = { { 0.001f, 0.0f, false }, { std::nextafter (0.001f, 1.0f), 0.0f, true },
+                           { 0.0009f, 0.0f, false }, { 0.0f, 0.5f, false }, { 0.5f, 0.0f, true } };
 
     for (const auto& c : cases)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
-            buffer.setSample (0, i, sign * c.left);
-            buffer.setSample (1, i, sign * c.right);
-        }
+        juce::AudioBuffer<float> buffer (2, 2);
+        buffer.setSample (0, 0, c.left);
+        buffer.setSample (0, 1, -c.left);
+        buffer.setSample (1, 0, c.right);
+        buffer.setSample (1, 1, -c.right);
 
         process (pp.p, buffer);
         EXPECT_EQ (pp.p.signalActive.load(), c.active) << c.left << ", " << c.right;
