@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "announcements/AnnouncementService.h"
+
 #include <BinaryData.h>
 
 #include <iterator>
@@ -155,6 +157,8 @@ TARNOVAAudioProcessorEditor::TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor&
 
     resized();
 
+    scheduleAnnouncementFetch();
+
     // The mask is used only for its alpha; without it the glow simply has no cut-out.
     glowSourceImage = juce::ImageCache::getFromMemory (BinaryData::TARNOVA_Main_pill_mask_png,
                                                        BinaryData::TARNOVA_Main_pill_mask_pngSize);
@@ -232,6 +236,9 @@ void TARNOVAAudioProcessorEditor::resized()
         glowOverlay->setVisible (true);
         glowOverlay->toFront (false);
     }
+
+    if (bannerVisible && announcementBanner != nullptr)
+        announcementBanner->setBounds (10, 5, juce::jmax (0, getWidth() - 20), juce::jmax (0, juce::jmin (getHeight(), 60) - 10));
 
     tooltipOverlay.setBounds (0, 0, getWidth(), getHeight());
 }
@@ -324,4 +331,90 @@ void TARNOVAAudioProcessorEditor::setSliderTooltipText (const juce::String& text
 void TARNOVAAudioProcessorEditor::setSliderTooltipAnchor (juce::Point<float> point)
 {
     tooltipOverlay.setAnchor (point);
+}
+
+//==============================================================================
+// Every step runs on the message thread and first checks that the window still exists. The
+// reports hold the processor only weakly: a report still goes out after the window closed, but
+// not after the plug-in instance is gone.
+void TARNOVAAudioProcessorEditor::scheduleAnnouncementFetch()
+{
+    juce::Component::SafePointer<TARNOVAAudioProcessorEditor> editor (this);
+    auto& processor = audioProcessor;
+
+    juce::Timer::callAfterDelay (1000, [editor, &processor]
+    {
+        if (editor == nullptr)
+            return;
+
+        processor.fetchAnnouncements();
+        juce::MessageManager::callAsync ([editor, &processor] { showAnnouncementBanner (editor, processor); });
+    });
+}
+
+void TARNOVAAudioProcessorEditor::showAnnouncementBanner (juce::Component::SafePointer<TARNOVAAudioProcessorEditor> editor,
+                                                          TARNOVAAudioProcessor& processor)
+{
+    if (editor == nullptr || processor.announcements.empty())
+        return;
+
+    const auto shown = processor.announcements.front();
+
+    auto removeBanner = [editor]
+    {
+        if (editor == nullptr)
+            return;
+
+        editor->announcementBanner.reset();
+        editor->bannerVisible = false;
+        editor->resized();
+    };
+
+    auto report = [weakProcessor = juce::WeakReference<TARNOVAAudioProcessor> (&processor), shown] (const char* action)
+    {
+        return [weakProcessor, shown, action]
+        {
+            if (auto* p = weakProcessor.get())
+                p->postAnnouncementEvent (shown, action);
+        };
+    };
+
+    auto banner = std::make_unique<AnnouncementBanner>();
+    banner->setAnnouncement (shown);
+
+    banner->onLinkClicked = [editor, removeBanner, report] (const juce::String& url)
+    {
+        if (editor == nullptr)
+            return;
+
+        // The service's text reaches the system's opener (a shell on Linux): only a plain web
+        // address is opened. The report and the removal follow either way.
+        if (AnnouncementService::isSafeLink (url))
+            juce::URL (url).launchInDefaultBrowser();
+
+        juce::MessageManager::callAsync (report ("clicked"));
+        juce::MessageManager::callAsync (removeBanner);
+    };
+
+    banner->onDismiss = [editor, removeBanner, report] (const juce::String&)
+    {
+        if (editor == nullptr)
+            return;
+
+        juce::MessageManager::callAsync (report ("dismissed"));
+        juce::MessageManager::callAsync (removeBanner);
+    };
+
+    // A banner already there goes once the new one has taken its place.
+    std::swap (editor->announcementBanner, banner);
+    banner.reset();
+
+    editor->addAndMakeVisible (*editor->announcementBanner, -1);
+    editor->announcementBanner->toFront (false);
+    editor->bannerVisible = true;
+
+    processor.postAnnouncementEvent (shown, "shown");
+
+    if (editor != nullptr)
+        editor->resized();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PluginProcessor.h"
+#include "announcements/AnnouncementBanner.h"
 #include "editor/GlowOverlay.h"
 #include "editor/ImageDropdown.h"
 #include "editor/ImageKnob.h"
@@ -74,6 +75,11 @@ private:
 
     void syncDropdownFromCombo();
 
+    // The announcement chain: one fetch a second after opening, then at most one banner.
+    void scheduleAnnouncementFetch();
+    static void showAnnouncementBanner (juce::Component::SafePointer<TARNOVAAudioProcessorEditor>,
+                                        TARNOVAAudioProcessor&);
+
     ImageCacheLease imageCacheLease;
     TARNOVAAudioProcessor& audioProcessor;
 
@@ -93,6 +99,9 @@ private:
 
     juce::ComboBox modeCombo;
     SliderTooltipOverlay tooltipOverlay;
+
+    std::unique_ptr<AnnouncementBanner> announcementBanner;
+    bool bannerVisible = false;
 
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowSourceImage;

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "announcements/AnnouncementService.h"
 
 #include <cctype>
 #include <cmath>
@@ -170,7 +171,8 @@ namespace
 TARNOVAAudioProcessor::TARNOVAAudioProcessor()
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+      valueTreeState (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout()),
+      announcementServiceBase (AnnouncementService::defaultBase())
 {
 }
 
@@ -538,6 +540,18 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
     stateRestored = true;
+}
+
+//==============================================================================
+void TARNOVAAudioProcessor::fetchAnnouncements()
+{
+    if (auto list = AnnouncementService::fetch (announcementServiceBase))
+        announcements = std::move (*list);
+}
+
+void TARNOVAAudioProcessor::postAnnouncementEvent (const Announcement& announcement, const juce::String& action)
+{
+    AnnouncementService::post (announcementServiceBase, announcement, action);
 }
 
 //==============================================================================

@@ -3,8 +3,10 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <vector>
 
 #include "ParamIDs.h"
+#include "announcements/Announcement.h"
 #include "engine/FdnReverb.h"
 #include "engine/GrainPitchLayer.h"
 #include "engine/HueTiltEq.h"
@@ -57,6 +59,17 @@ public:
     // Read by the editor's timer; written once per processed block.
     std::atomic<bool> signalActive { false };
 
+    // The maker's announcements, refilled by every usable fetch. Message thread only.
+    std::vector<Announcement> announcements;
+
+    // Blocking requests to the announcement service, made on the message thread. A build that
+    // names no service makes none.
+    void fetchAnnouncements();
+    void postAnnouncementEvent (const Announcement& announcement, const juce::String& action);
+
+    // Points the requests at another service base ("http://127.0.0.1:PORT"); for tests only.
+    void setAnnouncementServiceBase (const juce::String& base) { announcementServiceBase = base; }
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
@@ -86,5 +99,8 @@ private:
     bool presetsWritten = false;
     std::atomic<bool> stateRestored { false };
 
+    juce::String announcementServiceBase;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TARNOVAAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TARNOVAAudioProcessor)
 };

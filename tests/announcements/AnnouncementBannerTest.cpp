@@ -1,4 +1,5 @@
 #include "announcements/AnnouncementBanner.h"
+#include "editor/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,8 @@ namespace
 {
     juce::MouseEvent eventAt (juce::Component& c, int x, int y)
     {
-        // The event keeps a reference to its source, so the source must outlive it.
-        static auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source, { (float) x, (float) y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, juce::Time::getCurrentTime(), { (float) x, (float) y }, juce::Time::getCurrentTime(), 1, false };
+        const juce::Point<float> at ((float) x, (float) y);
+        return synthetic_mouse::event (c, at, synthetic_mouse::none, at);
     }
 
     struct BannerFixture : ::testing::Test
