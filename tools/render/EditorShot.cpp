@@ -109,6 +109,10 @@ int screenshotEditor (const juce::File& bundle, const juce::File& png, int milli
     audio.join();
     editor->removeFromDesktop();
     editor.reset();
+
+    // The plug-in's image cache winds its timer down within two seconds of its last window
+    // closing; unloading the module before then trips JUCE's debug checks.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2100);
     plugin->releaseResources();
 
     if (! shot.isValid())
