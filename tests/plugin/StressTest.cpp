@@ -1,6 +1,8 @@
 // Many instances through a host's whole life cycle, with the audio thread, a host thread that
 // automates parameters, and the message thread opening and closing editors all at once.
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +103,7 @@ namespace
         }
 
         std::atomic<int> blocks { 0 };
-        std::atomic<bool> failed { false };   // a non-finite or out-of-range output sample
+        std::atomic<bool> failed { false };   // a non-finite or runaway output sample
 
     private:
         void run()
@@ -119,10 +121,11 @@ namespace
                     processor.processBlock (buffer, midi);
                 }
 
-                // Dry input is within +-0.5 and the wet chain soft-clips: nothing can get near 4.
+                // The reverb soft-clips to +-1; the Hue's bright shelf (+30 dB), Immerse and the
+                // style gain can lift that to a few hundred at most. Beyond is a runaway.
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        if (! (std::abs (buffer.getSample (ch, i)) < 4.0f))
+                        if (! (std::abs (buffer.getSample (ch, i)) < 1000.0f))
                             failed = true;
 
                 ++blocks;
@@ -248,3 +251,164 @@ TEST_P (Stress, InstancesLiveAndDieUnderThreeThreads)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shards, Stress, ::testing::Range (0, shards));
+
+//==============================================================================
+// The announcement chain against services that misbehave, with audio and automation running:
+// the fetch blocks the message thread by design, but never the audio thread, and a reply that
+// is late, missing, cut off or nonsense must leave the plug-in as it was.
+namespace
+{
+    enum class Service { slow, refused, hangsUp, garbage };
+
+    struct ServiceCase
+    {
+        const char* name;
+        Service service;
+        int status;
+        std::string body;
+        bool listExpected;   // whether the reply holds a usable announcement list
+    };
+
+    std::string validList()
+    {
+        return R"({"announcements":[{"id":"a1","type":"info","title":"Hello","message":"Text",)"
+               R"("link_text":"More","link_url":"https://example.com/a"},{"id":"a2"}]})";
+    }
+
+    std::string binaryNoise()
+    {
+        std::string bytes (4096, '\0');
+        juce::Random random (5);
+        for (auto& c : bytes)
+            c = (char) random.nextInt (256);
+        return bytes;
+    }
+
+    const ServiceCase serviceCases[] = {
+        { "Slow",           Service::slow,    200, validList(), true },
+        { "Refused",        Service::refused, 200, {}, false },
+        { "HangsUp",        Service::hangsUp, 200, {}, false },
+        { "BinaryNoise",    Service::garbage, 200, binaryNoise(), false },
+        { "CutOff",         Service::garbage, 200, validList().substr (0, 60), false },
+        { "NotAList",       Service::garbage, 200, R"({"announcements":42})", false },
+        { "DeepNesting",    Service::garbage, 200, std::string (20000, '[') + std::string (20000, ']'), false },
+        { "ErrorPage",      Service::garbage, 502, "<html><body>Bad Gateway</body></html>", false },
+        { "Huge",           Service::garbage, 200, std::string (3 * 1024 * 1024, 'x'), false },
+    };
+
+    // The host's automation thread, until stopped.
+    class HostThread
+    {
+    public:
+        explicit HostThread (TARNOVAAudioProcessor& p)
+            : thread ([this, &p]
+              {
+                  juce::Random random (3);
+                  while (keepRunning)
+                  {
+                      setReal (p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
+                      std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                  }
+              })
+        {
+        }
+
+        ~HostThread()
+        {
+            keepRunning = false;
+            thread.join();
+        }
+
+    private:
+        std::atomic<bool> keepRunning { true };
+        std::thread thread;
+    };
+}
+
+class AnnouncementStress : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P (AnnouncementStress, BadServiceChangesNothingAndStallsNoAudio)
+{
+    const auto& c = GetParam();
+
+    TestHttpServer server ([&c] (const TestHttpServer::Request& r)
+    {
+        TestHttpServer::Reply reply;
+        reply.status = c.status;
+        reply.closeWithoutReply = c.service == Service::hangsUp;
+
+        if (r.method == "GET")
+        {
+            reply.body = juce::String::fromUTF8 (c.body.data(), (int) c.body.size());
+            reply.delayMs = c.service == Service::slow ? 1500 : 0;
+        }
+
+        return reply;
+    });
+
+    juce::String base = server.getBase();
+
+    if (c.service == Service::refused)
+    {
+        // A port that was just free and is closed again: the connection is refused.
+        auto closed = std::make_unique<TestHttpServer> ([] (const TestHttpServer::Request&) { return TestHttpServer::Reply(); });
+        base = closed->getBase();
+    }
+
+    auto p = std::make_unique<TARNOVAAudioProcessor>();
+    p->setAnnouncementServiceBase (base);
+    prepare (*p, 2, 48000.0, 256);
+
+    {
+        AudioThread audio (*p, 256, 11);
+        HostThread host (*p);
+
+        auto* editor = p->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+
+        // The fetch comes a second after the window opens and blocks this thread meanwhile;
+        // the longest stretch of it must have seen the audio thread carry on.
+        const auto start = juce::Time::getMillisecondCounter();
+        juce::uint32 longestMs = 0;
+        int blocksInLongest = 0;
+
+        while (juce::Time::getMillisecondCounter() - start < (c.service == Service::slow ? 3500u : 2000u))
+        {
+            const auto before = juce::Time::getMillisecondCounter();
+            const int blocksBefore = audio.blocks.load();
+            pumpMessages (20);
+            const auto took = juce::Time::getMillisecondCounter() - before;
+
+            if (took > longestMs)
+            {
+                longestMs = took;
+                blocksInLongest = audio.blocks.load() - blocksBefore;
+            }
+        }
+
+        if (c.service != Service::refused)
+            EXPECT_GE (server.getRequests().size(), 1u) << "the window never asked";
+
+        if (c.service == Service::slow)
+        {
+            EXPECT_GE (longestMs, 1400u);
+            EXPECT_GT (blocksInLongest, 50) << "audio stalled while the message thread waited";
+        }
+
+        EXPECT_EQ (! p->announcements.empty(), c.listExpected);
+
+        p->editorBeingDeleted (editor);
+        delete editor;
+
+        audio.stop();
+        EXPECT_FALSE (audio.failed.load());
+    }
+
+    // Whatever the window still had queued finds it gone.
+    pumpMessages (50);
+    p.reset();
+    pumpMessages (50);
+}
+
+INSTANTIATE_TEST_SUITE_P (Services, AnnouncementStress, ::testing::ValuesIn (serviceCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
