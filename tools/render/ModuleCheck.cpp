@@ -61,6 +61,9 @@ int checkModule (const juce::File& bundle)
     c.expect (desc.category.contains ("Reverb"), "category has Reverb (" + desc.category + ")");
     c.expect (! plugin->acceptsMidi() && ! plugin->producesMidi(), "no MIDI in or out");
     c.expect (plugin->getLatencySamples() == 0, "no latency");
+    c.expect (plugin->getTotalNumInputChannels() == 1 && plugin->getTotalNumOutputChannels() == 2,
+              "starts mono in, stereo out (" + juce::String (plugin->getTotalNumInputChannels()) + " in, "
+                  + juce::String (plugin->getTotalNumOutputChannels()) + " out)");
 
     const auto& params = plugin->getParameters();
     c.expect (params.size() >= 6, "at least six parameters (" + juce::String (params.size()) + ")");
