@@ -511,7 +511,8 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (length <= 0)
+    // JUCE's UTF-8 walk trusts lead bytes: on broken text the XML parser reads past the end.
+    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, juce::jmin (length, sizeInBytes - 8)))
         return;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
