@@ -56,7 +56,14 @@ namespace
     }
 
     // Everything a debug or sanitizer build runs is several times slower.
-   #if defined(NDEBUG) && ! defined(__SANITIZE_ADDRESS__)
+   #if defined(__SANITIZE_ADDRESS__)
+    #define TARNOVA_SLOW_BUILD 1
+   #elif defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+     #define TARNOVA_SLOW_BUILD 1
+    #endif
+   #endif
+   #if defined(NDEBUG) && ! defined(TARNOVA_SLOW_BUILD)
     constexpr double durationScale = 1.0;
    #else
     constexpr double durationScale = 0.25;
