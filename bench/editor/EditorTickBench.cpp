@@ -10,11 +10,6 @@
 
 namespace
 {
-    void needJuce()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
-
     struct OpenWindow
     {
         OpenWindow()  { editor.reset (dynamic_cast<TARNOVAAudioProcessorEditor*> (processor.createEditor())); }
@@ -28,7 +23,6 @@ namespace
 // A settled window: the activity flag copy, the mouse query and the glow's dead-band test.
 static void BM_EditorTickAfterSweep (benchmark::State& state)
 {
-    needJuce();
     OpenWindow window;
     window.editor->stopTimer();   // ticks are driven by hand
 
@@ -48,7 +42,6 @@ BENCHMARK (BM_EditorTickAfterSweep)->Unit (benchmark::kMicrosecond);
 // A sweep tick also moves the three controls (and repaints them later, not measured here).
 static void BM_EditorSweepTick (benchmark::State& state)
 {
-    needJuce();
 
     for (auto _ : state)
     {

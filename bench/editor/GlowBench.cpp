@@ -9,11 +9,6 @@ namespace
 {
     constexpr int width = 413, height = 434;
 
-    void needJuce()
-    {
-        // Components and timers need a message manager; one for the whole run.
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
 
     juce::Image panelSilhouette()
     {
@@ -49,7 +44,6 @@ namespace
 // Render both gradients, cut by the mask, draw: what the window pays per frame.
 static void BM_GlowPaint (benchmark::State& state)
 {
-    needJuce();
     GlowOverlay glow { editorSettings() };
     glow.setSourceImage (panelSilhouette());
     bringToPeak (glow);
@@ -68,7 +62,6 @@ BENCHMARK (BM_GlowPaint)->Unit (benchmark::kMicrosecond);
 // The same without a silhouette: render and draw only.
 static void BM_GlowPaintUnmasked (benchmark::State& state)
 {
-    needJuce();
     GlowOverlay glow { editorSettings() };
     bringToPeak (glow);
     auto target = windowImage();
@@ -85,7 +78,6 @@ BENCHMARK (BM_GlowPaintUnmasked)->Unit (benchmark::kMicrosecond);
 // The mask pass alone over a rendered layer.
 static void BM_GlowApplyMask (benchmark::State& state)
 {
-    needJuce();
     GlowOverlay glow { editorSettings() };
     bringToPeak (glow);
     auto target = windowImage();
@@ -108,7 +100,6 @@ BENCHMARK (BM_GlowApplyMask)->Unit (benchmark::kMicrosecond);
 // Drawing the finished layer onto the window alone.
 static void BM_GlowDrawLayer (benchmark::State& state)
 {
-    needJuce();
     GlowOverlay glow { editorSettings() };
     bringToPeak (glow);
     auto target = windowImage();
@@ -128,7 +119,6 @@ BENCHMARK (BM_GlowDrawLayer)->Unit (benchmark::kMicrosecond);
 // Building the feathered mask: once per silhouette and layer size, not per frame.
 static void BM_GlowBuildMask (benchmark::State& state)
 {
-    needJuce();
     const auto silhouette = panelSilhouette();
     for (auto _ : state)
         benchmark::DoNotOptimize (GlowOverlay::buildFeatheredMask (silhouette, width, height, { 31, 35 }, 8));
