@@ -5,6 +5,7 @@
 #include <BinaryData.h>
 
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -337,12 +338,26 @@ void TARNOVAAudioProcessorEditor::setSliderTooltipAnchor (juce::Point<float> poi
 // Every step runs on the message thread and first checks that the window still exists. The
 // reports hold the processor only weakly: a report still goes out after the window closed, but
 // not after the plug-in instance is gone.
+void TARNOVAAudioProcessorEditor::DelayedCall::start (int milliseconds, std::function<void()> f)
+{
+    function = std::move (f);
+    startTimer (milliseconds);
+}
+
+void TARNOVAAudioProcessorEditor::DelayedCall::timerCallback()
+{
+    stopTimer();
+
+    if (auto f = std::exchange (function, nullptr))
+        f();
+}
+
 void TARNOVAAudioProcessorEditor::scheduleAnnouncementFetch()
 {
     juce::Component::SafePointer<TARNOVAAudioProcessorEditor> editor (this);
     auto& processor = audioProcessor;
 
-    juce::Timer::callAfterDelay (1000, [editor, &processor]
+    announcementFetch.start (1000, [editor, &processor]
     {
         if (editor == nullptr)
             return;

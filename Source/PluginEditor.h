@@ -77,6 +77,19 @@ private:
 
     // The announcement chain: one fetch a second after opening, then at most one banner.
     void scheduleAnnouncementFetch();
+
+    // Runs a function once after a delay, unless destroyed first. The window owns it, so a
+    // window closed within the delay leaves no pending timer behind (JUCE's callAfterDelay
+    // would outlive it and leak if the module were unloaded before it fired).
+    struct DelayedCall : private juce::Timer
+    {
+        ~DelayedCall() override { stopTimer(); }
+        void start (int milliseconds, std::function<void()> f);
+
+    private:
+        void timerCallback() override;
+        std::function<void()> function;
+    };
     static void showAnnouncementBanner (juce::Component::SafePointer<TARNOVAAudioProcessorEditor>,
                                         TARNOVAAudioProcessor&);
 
@@ -102,6 +115,7 @@ private:
 
     std::unique_ptr<AnnouncementBanner> announcementBanner;
     bool bannerVisible = false;
+    DelayedCall announcementFetch;
 
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowSourceImage;
