@@ -110,14 +110,7 @@ namespace
 
     juce::File goldenDirectory()
     {
-        const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TARNOVA_TEST_DATA", {});
-
-        if (fromEnvironment.isNotEmpty())
-            return juce::File (fromEnvironment).getChildFile ("golden");
-
-        // Run by hand from the build directory: the data sits beside this file's folder.
-        return juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__)
-                   .getParentDirectory().getParentDirectory().getChildFile ("data/golden");
+        return juce::File (TARNOVA_TEST_DATA_DIR).getChildFile ("golden");
     }
 
     bool environmentFlag (const char* name)
