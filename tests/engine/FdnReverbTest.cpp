@@ -1,4 +1,5 @@
 #include "engine/FdnReverb.h"
+#include "EngineTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -45,23 +46,13 @@ struct FdnReverbInspector
 
 namespace
 {
+    using engine_test::specAt;
+    using engine_test::fillNoise;
+
     using Coeffs = juce::dsp::IIR::Coefficients<float>;
     using I = FdnReverbInspector;
 
-    juce::dsp::ProcessSpec specAt (double rate, juce::uint32 block = 512)
-    {
-        return { rate, block, 2 };
-    }
-
     std::vector<float> values (const Coeffs& c) { return { c.coefficients.begin(), c.coefficients.end() }; }
-
-    void fillNoise (juce::AudioBuffer<float>& buffer, float amplitude, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    }
 
     bool modulationUntouched (const FdnReverb& r)
     {

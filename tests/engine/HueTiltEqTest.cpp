@@ -1,4 +1,5 @@
 #include "engine/HueTiltEq.h"
+#include "EngineTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +8,10 @@
 
 namespace
 {
+    using engine_test::specAt;
+    using engine_test::fillNoise;
+
     using Coeffs = juce::dsp::IIR::Coefficients<float>;
-
-    juce::dsp::ProcessSpec specAt (double rate, int block = 512)
-    {
-        return { rate, (juce::uint32) block, 2 };
-    }
-
-    void fillNoise (juce::AudioBuffer<float>& buffer, float amplitude, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    }
 
     std::vector<float> toVector (const juce::Array<float>& a)
     {

@@ -1,25 +1,13 @@
 #include "engine/InfernoDriveStage.h"
+#include "EngineTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace
-{
-    juce::dsp::ProcessSpec specAt (double rate, int block = 512)
-    {
-        return { rate, (juce::uint32) block, 2 };
-    }
-
-    void fillNoise (juce::AudioBuffer<float>& buffer, float amplitude, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    }
-}
+using engine_test::specAt;
+using engine_test::fillNoise;
 
 // Steady DC through the stage settles where o = 0.9 * clip + 0.1 * sqrt (0.98 o^2 + 0.02 x^2);
 // at DC the high shelf is unity and the low shelf gives its linear gain.
