@@ -16,7 +16,7 @@ class FdnReverb
 public:
     FdnReverb();
 
-    // Rebuilds everything for the spec's rate and clears the audio state; the damping becomes
+    // Rebuilds everything for the ProcessSpec's rate and clears the audio state; the damping becomes
     // flat, the width 1, the predelay 0, and the decay 10 s. An invalid spec changes nothing.
     void prepare (const juce::dsp::ProcessSpec& spec);
 

@@ -19,7 +19,7 @@ public:
     void setMaximumDelayInSamples (int maxDelayInSamples);
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
 
-    // Sizes the line for the spec's channels and clears it; may allocate, as above.
+    // Sizes the line for the ProcessSpec's channels and clears it; may allocate, as above.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
 
