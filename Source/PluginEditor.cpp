@@ -119,23 +119,22 @@ TARNOVAAudioProcessorEditor::TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor&
     modeDropdown.setSelectedIndex (modeCombo.getSelectedId() - 1);
     modeCombo.onChange = [this] { syncDropdownFromCombo(); };
 
-    hueSlider.setBounds (115, 169, 60, 179);
-    hueSlider.ballX = 25.5f;
-    hueSlider.trackTop = 48.0f;
-    hueSlider.trackBottom = 143.0f;
-    hueSlider.setOpaque (false);
-    hueSlider.setType (1);
-    contentComponent.addAndMakeVisible (hueSlider);
-    hueAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParamIDs::hue, hueSlider);
+    // The two sliders differ only in place, ball offset, bubble type and parameter.
+    auto placeSlider = [&] (ImageSlider& slider, int x, float ballX, int type, const juce::String& parameterID,
+                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+    {
+        slider.setBounds (x, 169, 60, 179);
+        slider.ballX = ballX;
+        slider.trackTop = 48.0f;
+        slider.trackBottom = 143.0f;
+        slider.setOpaque (false);
+        slider.setType (type);
+        contentComponent.addAndMakeVisible (slider);
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+    };
 
-    expanseSlider.setBounds (279, 169, 60, 179);
-    expanseSlider.ballX = 26.5f;
-    expanseSlider.trackTop = 48.0f;
-    expanseSlider.trackBottom = 143.0f;
-    expanseSlider.setOpaque (false);
-    expanseSlider.setType (2);
-    contentComponent.addAndMakeVisible (expanseSlider);
-    expanseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParamIDs::expanse, expanseSlider);
+    placeSlider (hueSlider, 115, 25.5f, 1, ParamIDs::hue, hueAttachment);
+    placeSlider (expanseSlider, 279, 26.5f, 2, ParamIDs::expanse, expanseAttachment);
 
     mixKnob.setBounds (165, 208, 100, 100);
     mixKnob.centreX = 46.0f;
