@@ -2,7 +2,6 @@
 #include "FilterDesign.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -159,36 +158,27 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
     auto* bL = block.getWritePointer (0);
     auto* bR = block.getWritePointer (1);
 
+    auto* ringL = ring.getWritePointer (0);
+    auto* ringR = ring.getWritePointer (1);
+    float* g[4] = { grainScratch[0].get(), grainScratch[1].get(), grainScratch[2].get(), grainScratch[3].get() };
+
+    // Each sample goes into the ring before its own readers run, and they measure against where
+    // it went: the grain windows then move the same way whatever the host's block length.
     for (int i = 0; i < n; ++i)
     {
         bL[i] = inputLowPassL.processSample (inputHighPassL.processSample (inL[i]));
         bR[i] = inputLowPassR.processSample (inputHighPassR.processSample (inR[i]));
+
+        ringL[writePos] = bL[i];
+        ringR[writePos] = bR[i];
+
+        g[0][i] = readGrain (0, readPos[0], speedA);
+        g[1][i] = readGrain (1, readPos[1], speedA);
+        g[2][i] = readGrain (0, readPos[2], speedB);
+        g[3][i] = readGrain (1, readPos[3], speedB);
+
+        writePos = (writePos + 1) % ringSize;
     }
-
-    // The readers all measure against this block's start, so writePos moves only at the end.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* src = block.getReadPointer (ch);
-        auto* dst = ring.getWritePointer (ch);
-        const auto first = juce::jmin (n, ringSize - writePos);
-        std::memcpy (dst + writePos, src, (size_t) first * sizeof (float));
-
-        // A slice can be longer than the ring; only the last ringSize samples survive, which
-        // the wrapped loop writes exactly as a sample-by-sample write would.
-        for (int i = first; i < n; ++i)
-            dst[(writePos + i) % ringSize] = src[i];
-    }
-
-    for (auto& scratch : grainScratch)
-        std::fill (scratch.get(), scratch.get() + n, 0.0f);
-
-    readGrain (0, readPos[0], speedA, grainScratch[0].get(), n);
-    readGrain (1, readPos[1], speedA, grainScratch[1].get(), n);
-    readGrain (0, readPos[2], speedB, grainScratch[2].get(), n);
-    readGrain (1, readPos[3], speedB, grainScratch[3].get(), n);
-
-    const float* g[4] = { grainScratch[0].get(), grainScratch[1].get(),
-                          grainScratch[2].get(), grainScratch[3].get() };
 
     for (int i = 0; i < n; ++i)
     {
@@ -252,43 +242,35 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
         inL[i] = outL;
         inR[i] = outR;
     }
-
-    writePos = (writePos + n) % ringSize;
 }
 
-void GrainPitchLayer::readGrain (int channel, float& position, float speed, float* destination, int n)
+float GrainPitchLayer::readGrain (int channel, float& position, float speed) const noexcept
 {
     const auto* r = ring.getReadPointer (channel);
-    const auto pi = juce::MathConstants<float>::pi;
-    const auto fade = (float) fadeLength;
-    auto a = position;
+    const auto a = position;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto j = (int) a;
-        const auto i0 = j % ringSize;
-        const auto i1 = (i0 + 1) % ringSize;
-        const auto frac = a - std::floor (a);
-        const auto s = (1.0f - frac) * r[i0] + frac * r[i1];
+    const auto j = (int) a;
+    const auto i0 = j % ringSize;
+    const auto i1 = (i0 + 1) % ringSize;
+    const auto frac = a - std::floor (a);
+    const auto s = (1.0f - frac) * r[i0] + frac * r[i1];
 
-        const auto d = ((ringSize + j - writePos) % ringSize) % grainLength;
-        float w = 1.0f;
+    const auto d = ((ringSize + j - writePos) % ringSize) % grainLength;
+    float w = 1.0f;
 
-        if (d < fadeLength)
-            w = 0.5f - 0.5f * std::cos (pi * (float) d / fade);
-        else if (d > grainLength - fadeLength)
-            w = 0.5f - 0.5f * std::cos (pi * (float) (grainLength - d) / fade);
+    if (d < fadeLength)
+        w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) d / (float) fadeLength);
+    else if (d > grainLength - fadeLength)
+        w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (grainLength - d) / (float) fadeLength);
 
-        destination[i] += w * s;
+    auto next = a + speed;
 
-        a = a + speed;
+    if (next >= (float) ringSize)
+        next -= (float) ringSize;
 
-        if (a >= (float) ringSize)
-            a -= (float) ringSize;
+    if (next < 0.0f)
+        next += (float) ringSize;
 
-        if (a < 0.0f)
-            a += (float) ringSize;
-    }
-
-    position = a;
+    position = next;
+    return w * s;
 }

@@ -26,7 +26,8 @@ private:
     static constexpr int ringSize = 4096;
 
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int n);
-    void readGrain (int channel, float& position, float speed, float* destination, int n);
+    // One windowed sample of a grain stream at the current write position; advances the stream.
+    float readGrain (int channel, float& position, float speed) const noexcept;
     void setStartPositions() noexcept;
 
     Filter inputHighPassL, inputHighPassR;
