@@ -5,10 +5,25 @@
 #include <cmath>
 
 InfernoDriveStage::InfernoDriveStage()
-    // Biquad storage from the start, so no filter sizes its state on the audio thread.
-    : lowShelf (new FilterDesign::Coefficients (FilterDesign::flat())),
-      highShelf (new FilterDesign::Coefficients (FilterDesign::flat()))
 {
+    // Biquad storage from the start, so no filter sizes its state on the audio thread.
+    lowShelf[0].coefficients = new FilterDesign::Coefficients (FilterDesign::flat());
+    highShelf[0].coefficients = new FilterDesign::Coefficients (FilterDesign::flat());
+
+    for (int ch = 1; ch < numChannels; ++ch)
+    {
+        lowShelf[ch].coefficients = lowShelf[0].coefficients;
+        highShelf[ch].coefficients = highShelf[0].coefficients;
+    }
+}
+
+void InfernoDriveStage::resetFilters()
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        lowShelf[ch].reset();
+        highShelf[ch].reset();
+    }
 }
 
 void InfernoDriveStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -20,8 +35,7 @@ void InfernoDriveStage::prepare (const juce::dsp::ProcessSpec& spec)
     driveSmoother.setTargetValue (initialDrive);
     outputGainSmoother.setTargetValue (initialOutputGainDb);
 
-    lowShelf.reset();
-    highShelf.reset();
+    resetFilters();
     updateTone();
 }
 
@@ -29,8 +43,7 @@ void InfernoDriveStage::reset()
 {
     driveSmoother.reset (sampleRate, 0.05);
     outputGainSmoother.reset (sampleRate, 0.05);
-    lowShelf.reset();
-    highShelf.reset();
+    resetFilters();
 }
 
 void InfernoDriveStage::setTone (float x)
@@ -48,10 +61,10 @@ void InfernoDriveStage::updateTone()
     const auto highGain = juce::Decibels::decibelsToGain (10.0f * t);
 
     // Written into the existing objects: this runs on the audio thread when the tone moves.
-    FilterDesign::assign (*lowShelf.coefficients,
+    FilterDesign::assign (*lowShelf[0].coefficients,
                           Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 500.0f),
                                                  0.707f, lowGain));
-    FilterDesign::assign (*highShelf.coefficients,
+    FilterDesign::assign (*highShelf[0].coefficients,
                           Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 2000.0f),
                                                   0.707f, highGain));
 }
@@ -61,9 +74,9 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
     juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
+    const auto channels = juce::jmin (buffer.getNumChannels(), numChannels);
 
-    if (numSamples <= 0 || numChannels <= 0)
+    if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
     driveSmoother.setTargetValue (drive);
@@ -71,24 +84,28 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
 
     const auto c = (tone - 0.5f) * 2.0f;
 
-    // Channels run one after the other through the same envelope, filters and smoothers.
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* data[numChannels] = {};
+
+    for (int ch = 0; ch < channels; ++ch)
+        data[ch] = buffer.getWritePointer (ch);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* data = buffer.getWritePointer (ch);
+        // One step per frame: both channels see the same drive and gain at the same moment.
+        const auto g = driveSmoother.getNextValue();
+        const auto gain = juce::Decibels::decibelsToGain (outputGainSmoother.getNextValue());
 
-        for (int i = 0; i < numSamples; ++i)
+        auto m = 0.4f - (g - 1.0f) * 0.035f;
+        if (! (m > 0.05f))
+            m = 0.05f;
+
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto x = data[i];
-            const auto g = driveSmoother.getNextValue();
+            const auto x = data[ch][i];
+            const auto previous = envelope[ch];
 
-            const auto e = std::sqrt (0.98f * envelope * envelope + 0.02f * x * x);
-            envelope = e;
-
+            const auto e = std::sqrt (0.98f * previous * previous + 0.02f * x * x);
             const auto f = (3.2f * e + 0.65f) * g * x * 6.0f;
-
-            auto m = 0.4f - (g - 1.0f) * 0.035f;
-            if (! (m > 0.05f))
-                m = 0.05f;
 
             float y;
             if (c <= 0.0f)
@@ -104,14 +121,12 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
 
             // The follower carries the output on, not the envelope just computed.
             const auto o = 0.9f * y + 0.1f * e;
-            envelope = o;
+            envelope[ch] = o;
 
-            auto v = highShelf.processSample (lowShelf.processSample (0.85f * o));
+            auto v = highShelf[ch].processSample (lowShelf[ch].processSample (0.85f * o));
+            v *= gain;
 
-            const auto d = outputGainSmoother.getNextValue();
-            v *= juce::Decibels::decibelsToGain (d);
-
-            data[i] = std::isfinite (v) ? juce::jlimit (-2.0f, 2.0f, v) : 0.0f;
+            data[ch][i] = std::isfinite (v) ? juce::jlimit (-2.0f, 2.0f, v) : 0.0f;
         }
     }
 }

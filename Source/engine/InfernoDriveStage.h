@@ -3,9 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 // Input stage of the Inferno style: an envelope-driven saturating drive with an asymmetric hard
-// clip, two tone shelves and a smoothed output gain in dB. One envelope and one filter of each
-// kind serve every channel in turn: channel 0 runs through first and channel 1 continues from
-// the state channel 0 left, which is part of the sound.
+// clip, two tone shelves and a smoothed output gain in dB. Each of the two channels has its own
+// envelope and shelf states; the drive and gain smoothers step once per frame for both.
 class InfernoDriveStage
 {
 public:
@@ -18,12 +17,14 @@ public:
     void setTone (float x);
     void updateTone();
 
+    // Channels 0 and 1; any further channels are left as they are.
     void process (juce::AudioBuffer<float>& buffer, float drive, float outputGainDb);
 
     float getTone() const noexcept        { return tone; }
-    float getEnvelope() const noexcept    { return envelope; }
 
 private:
+    void resetFilters();
+
     float initialDrive = 4.0f;
     float initialOutputGainDb = 0.0f;
     float tone = 0.5f;
@@ -31,10 +32,12 @@ private:
     juce::SmoothedValue<float> driveSmoother;
     juce::SmoothedValue<float> outputGainSmoother;
 
-    float envelope = 0.0f;
+    static constexpr int numChannels = 2;
 
-    juce::dsp::IIR::Filter<float> lowShelf;
-    juce::dsp::IIR::Filter<float> highShelf;
+    // Per channel; the two shelves of a kind share one coefficient object.
+    float envelope[numChannels] = { 0.0f, 0.0f };
+    juce::dsp::IIR::Filter<float> lowShelf[numChannels];
+    juce::dsp::IIR::Filter<float> highShelf[numChannels];
 
     double sampleRate = 48000.0;
 };

@@ -50,32 +50,39 @@ INSTANTIATE_TEST_SUITE_P (Tones, InfernoClip, ::testing::Values (
     ClipCase { 1.0f,   1.0f,  1.0f },    // bright: negative side widened to -2m
     ClipCase { 1.0f,  -1.0f, -2.0f }));
 
-// One envelope, one filter pair and one pair of smoothers run through channel 0 and then carry
-// on through channel 1, so a stereo block is a mono block of twice the length, L then R.
-TEST (InfernoDriveStage, ChannelOneContinuesFromChannelZeroState)
+// Each channel keeps its own envelope and shelf states, and the smoothers step once per frame:
+// a stereo stage is two mono stages side by side, at any block length, also while the drive
+// and the gain glide.
+TEST (InfernoDriveStage, EachChannelRunsAsItsOwnMonoStage)
 {
-    InfernoDriveStage stereo, mono;
-    stereo.prepare (specAt (48000.0));
-    mono.prepare (specAt (48000.0, 1024));
-    stereo.setTone (0.3f);
-    mono.setTone (0.3f);
+    InfernoDriveStage stereo, left, right;
 
-    for (int block = 0; block < 3; ++block)
+    for (auto* stage : { &stereo, &left, &right })
     {
-        juce::AudioBuffer<float> s (2, 512);
+        stage->prepare (specAt (48000.0));
+        stage->setTone (0.3f);
+    }
+
+    for (int block = 0; block < 12; ++block)
+    {
+        const int n = 37 * (block + 1);
+        const float drive = block < 6 ? 7.2f : 2.0f;
+
+        juce::AudioBuffer<float> s (2, n);
         fillNoise (s, 0.7f, 17 + block);
 
-        juce::AudioBuffer<float> m (1, 1024);
-        m.copyFrom (0, 0, s, 0, 0, 512);
-        m.copyFrom (0, 512, s, 1, 0, 512);
+        juce::AudioBuffer<float> l (1, n), r (1, n);
+        l.copyFrom (0, 0, s, 0, 0, n);
+        r.copyFrom (0, 0, s, 1, 0, n);
 
-        stereo.process (s, 7.2f, -16.0f);
-        mono.process (m, 7.2f, -16.0f);
+        stereo.process (s, drive, -16.0f);
+        left.process (l, drive, -16.0f);
+        right.process (r, drive, -16.0f);
 
-        for (int i = 0; i < 512; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            ASSERT_EQ (s.getSample (0, i), m.getSample (0, i)) << "block " << block << " sample " << i;
-            ASSERT_EQ (s.getSample (1, i), m.getSample (0, 512 + i)) << "block " << block << " sample " << i;
+            ASSERT_EQ (s.getSample (0, i), l.getSample (0, i)) << "block " << block << " sample " << i;
+            ASSERT_EQ (s.getSample (1, i), r.getSample (0, i)) << "block " << block << " sample " << i;
         }
     }
 }
@@ -118,7 +125,7 @@ TEST (InfernoDriveStage, MinusHundredDecibelsIsExactSilence)
         InfernoDriveStage stage;
         stage.prepare (specAt (48000.0));
 
-        juce::AudioBuffer<float> buffer (2, 2400);   // two channels: the 0.05 s ramp is used up here
+        juce::AudioBuffer<float> buffer (2, 2400);   // 2400 frames use up the 0.05 s ramp
         fillNoise (buffer, 0.5f, 5);
         stage.process (buffer, 7.2f, db);
 
