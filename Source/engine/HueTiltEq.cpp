@@ -37,6 +37,7 @@ void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
 
     lowGainDb.reset (sampleRate, 0.15);
     highGainDb.reset (sampleRate, 0.15);
+    samplesSinceUpdate = 0;
 
     const auto low = lowGainDb.getNextValue();
     const auto high = highGainDb.getNextValue();
@@ -53,6 +54,7 @@ void HueTiltEq::reset()
     lowShelfL.reset();  lowShelfR.reset();
     highShelfL.reset(); highShelfR.reset();
     peakL.reset();      peakR.reset();
+    samplesSinceUpdate = 0;
 }
 
 void HueTiltEq::setCornerFrequencies (float lowHz, float highHz)
@@ -123,8 +125,10 @@ void HueTiltEq::process (juce::AudioBuffer<float>& buffer)
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        if (i % 32 == 0)
+        if (samplesSinceUpdate == 0)
             updateCoefficients();
+
+        samplesSinceUpdate = (samplesSinceUpdate + 1) % updateInterval;
 
         left[i] = peakL.processSample (highShelfL.processSample (lowShelfL.processSample (left[i])));
         right[i] = peakR.processSample (highShelfR.processSample (lowShelfR.processSample (right[i])));

@@ -4,7 +4,8 @@
 
 // The Hue tilt equaliser on the wet signal: low shelf, high shelf and a fixed -1.5 dB presence
 // dip per channel. The shelf gains glide through smoothers that only step when the coefficients
-// are updated, once per 32 samples of a block (the count restarts with every block).
+// are updated, once per 32 samples counted across blocks, so a glide takes as long at every
+// block length.
 class HueTiltEq
 {
 public:
@@ -31,6 +32,8 @@ public:
     const juce::Array<float>& getPeakCoefficients() const noexcept       { return peakL.coefficients->coefficients; }
 
 private:
+    static constexpr int updateInterval = 32;
+
     void rebuildShelves (float low, float high);
 
     juce::dsp::IIR::Filter<float> lowShelfL, lowShelfR;
@@ -46,6 +49,9 @@ private:
     float lastHighDb = 0.0f;
 
     double sampleRate = 44100.0;
+
+    // Samples since the last coefficient update, modulo the update interval.
+    int samplesSinceUpdate = 0;
 
     // True once the shelves hold a real design, so a new sample rate knows to redesign them.
     bool shelvesDesigned = false;

@@ -55,12 +55,12 @@ namespace
     constexpr float lowStep = 12.0f / 7200.0f;   // hue 0: +12 dB over floor (0.15 * 48000) steps
 }
 
-// The glide steps once per 32 samples of a block, counting from the block's first sample.
+// The glide steps once per 32 samples, counted across blocks from the first sample on.
 struct UpdateCase { int blockSize; int blocks; int expectedSteps; };
 
 class HueUpdateCount : public ::testing::TestWithParam<UpdateCase> {};
 
-TEST_P (HueUpdateCount, StepsOncePerStartedGroupOf32)
+TEST_P (HueUpdateCount, StepsOncePerStartedGroupOf32Samples)
 {
     const auto [blockSize, blocks, steps] = GetParam();
 
@@ -74,19 +74,26 @@ TEST_P (HueUpdateCount, StepsOncePerStartedGroupOf32)
 INSTANTIATE_TEST_SUITE_P (Blocks, HueUpdateCount, ::testing::Values (
     UpdateCase { 1, 1, 1 }, UpdateCase { 31, 1, 1 }, UpdateCase { 32, 1, 1 }, UpdateCase { 33, 1, 2 },
     UpdateCase { 64, 1, 2 }, UpdateCase { 65, 1, 3 },
-    UpdateCase { 33, 2, 4 },      // the count restarts each block: not ceil (66 / 32) = 3
-    UpdateCase { 48, 10, 20 }));
+    UpdateCase { 33, 2, 3 },      // ceil (66 / 32): the count runs on across blocks
+    UpdateCase { 31, 3, 3 }, UpdateCase { 48, 10, 15 }, UpdateCase { 1, 64, 2 }));
 
-TEST (HueTiltEq, DarkGlideTakesFourPointEightSecondsOf512Blocks)
+// floor (0.15 * 48000) = 7200 steps, one per 32 samples: 230400 samples = 4.8 s at any block length.
+class HueGlideLength : public ::testing::TestWithParam<int> {};
+
+TEST_P (HueGlideLength, DarkGlideTakesFourPointEightSeconds)
 {
+    const auto blockSize = GetParam();
+
     PreparedEq p;
     p.eq.setHue (0.0f);
 
-    p.run (449);   // 449 * 16 steps, short of 7200
+    // The last step falls on sample 7199 * 32, inside the block that ends at or after it.
+    const auto blocksBeforeEnd = (7199 * 32) / blockSize;
+    p.run (blocksBeforeEnd, blockSize);
     EXPECT_LT (p.eq.getLowGainDb(), 12.0f);
     EXPECT_GT (p.eq.getHighGainDb(), -30.0f);
 
-    p.run (1);     // 450 blocks * 512 = 230400 samples = 4.8 s
+    p.run (1, blockSize);
     EXPECT_EQ (p.eq.getLowGainDb(), 12.0f);
     EXPECT_EQ (p.eq.getHighGainDb(), -30.0f);
     EXPECT_EQ (p.eq.getHighFreq(), 1700.0f);
@@ -98,6 +105,8 @@ TEST (HueTiltEq, DarkGlideTakesFourPointEightSecondsOf512Blocks)
     for (size_t i = 0; i < high.size(); ++i)
         EXPECT_NEAR (high[i], expected[i], 1e-3f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Blocks, HueGlideLength, ::testing::Values (1, 7, 32, 48, 333, 512, 4096));
 
 TEST (HueTiltEq, CornerJumpsTo4500WhileTheGainStillGlides)
 {
