@@ -104,7 +104,7 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
             const auto x = data[ch][i];
             const auto previous = envelope[ch];
 
-            const auto e = std::sqrt (0.98f * previous * previous + 0.02f * x * x);
+            const auto e = std::sqrt (0.98f * (previous * previous) + 0.02f * (x * x));
             const auto f = (3.2f * e + 0.65f) * g * x * 6.0f;
 
             float y;
