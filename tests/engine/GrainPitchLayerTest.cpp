@@ -411,6 +411,96 @@ TEST (GrainPitchLayer, BlockLongerThanTheRingStaysFinite)
 }
 
 //==============================================================================
+namespace
+{
+    // Runs the layer over `input` in blocks of `blockSize`, prepared for `prepared`.
+    juce::AudioBuffer<float> renderLayer (const juce::AudioBuffer<float>& input, int blockSize, int prepared)
+    {
+        GrainPitchLayer layer;
+        layer.prepare (specFor (48000.0, prepared));
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (input);
+
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, out.getNumSamples() - start);
+            float* channels[] = { out.getWritePointer (0, start), out.getWritePointer (1, start) };
+            juce::AudioBuffer<float> block (channels, 2, n);
+            layer.process (block, 1.0f);
+        }
+
+        return out;
+    }
+}
+
+// If the readers measured against a block's start rather than their own sample, the grain
+// window would jump at every block start: a click within a few samples of it.
+TEST (GrainPitchLayer, NoClickAtBlockStarts)
+{
+    constexpr int length = 20000;
+    juce::AudioBuffer<float> input (2, length);
+    long long phase = 0;
+    fillSine (input, 220.0, 48000.0, phase);
+
+    const auto reference = renderLayer (input, 1, 4096);
+
+    for (int blockSize : { 32, 512, 4096 })
+    {
+        const auto out = renderLayer (input, blockSize, 4096);
+
+        // A click: a second difference well above anything the one-sample render has.
+        const auto curvature = [] (const juce::AudioBuffer<float>& x, int i)
+        {
+            return std::abs (x.getSample (0, i) - 2.0f * x.getSample (0, i - 1) + x.getSample (0, i - 2));
+        };
+
+        float threshold = 0.0f;
+        for (int i = 2; i < length; ++i)
+            threshold = juce::jmax (threshold, curvature (reference, i));
+
+        int clicks = 0, nearStart = 0;
+        for (int i = 2; i < length; ++i)
+            if (curvature (out, i) > 1.5f * threshold)
+            {
+                ++clicks;
+                nearStart += (i % blockSize) < 12 ? 1 : 0;
+            }
+
+        EXPECT_EQ (nearStart, 0) << blockSize << "-sample blocks: " << nearStart << " of " << clicks
+                                 << " clicks within 12 samples after a block start";
+        EXPECT_TRUE (sameSamples (out, reference)) << blockSize << "-sample blocks";
+    }
+}
+
+// Nothing reaches the output before the input does, however long the host's blocks are: a
+// reader never sees a sample from later in the block.
+TEST (GrainPitchLayer, NeverSoundsBeforeItsInput)
+{
+    constexpr int blockSize = 4096;
+
+    for (int onset : { 4096 + 100, 2 * 4096 + 1000, 3 * 4096 + 3000, 5 * 4096 + 2500 })
+    {
+        SCOPED_TRACE ("input starts at sample " + std::to_string (onset));
+        juce::AudioBuffer<float> input (2, onset + 2 * blockSize);
+        input.clear();
+        juce::Random random (37);
+
+        for (int i = onset; i < input.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        const auto out = renderLayer (input, blockSize, blockSize);
+
+        int firstSound = -1;
+        for (int i = 0; i < out.getNumSamples() && firstSound < 0; ++i)
+            if (out.getSample (0, i) != 0.0f || out.getSample (1, i) != 0.0f)
+                firstSound = i;
+
+        EXPECT_GE (firstSound, onset);
+    }
+}
+
+//==============================================================================
 TEST (GrainPitchLayer, ProcessAllocatesNothing)
 {
     GrainPitchLayer layer;
