@@ -255,14 +255,11 @@ TEST (BlockProcessing, LongerBlockThanPreparedIsProcessedAsIfAnnounced)
     for (int style = 0; style < 3; ++style)
     {
         SCOPED_TRACE (styleNames[style]);
-        // The reference is what the host would have had by announcing the long block, except
-        // in Cathedral: the grain layer runs long blocks in slices of the prepared size, which
-        // is exactly the result of the host sending those slices one by one.
-        const bool inSlices = style == cathedral;
+        // The reference is what the host would have had by announcing the long block.
         PreparedProcessor grown (style);
         TARNOVAAudioProcessor reference;
         setParameter (reference, ParamIDs::style, (float) style);
-        reference.prepareToPlay (rate, inSlices ? blockSize : longBlock);
+        reference.prepareToPlay (rate, longBlock);
 
         for (int round = 0; round < 2; ++round)
         {
@@ -270,21 +267,15 @@ TEST (BlockProcessing, LongerBlockThanPreparedIsProcessedAsIfAnnounced)
             fillNoise (input, 21 + round);
             juce::AudioBuffer<float> a (input), b (input);
             process (grown.p, a);
-
-            for (int start = 0; start < longBlock; start += inSlices ? blockSize : longBlock)
-            {
-                const int length = inSlices ? blockSize : longBlock;
-                juce::AudioBuffer<float> piece (b.getArrayOfWritePointers(), 2, start, length);
-                process (reference, piece);
-            }
+            process (reference, b);
 
             EXPECT_EQ (PI::dryBuffer (grown.p).getNumSamples(), longBlock);
-            EXPECT_EQ (PI::layerBuffer (grown.p).getNumSamples(), style == 1 ? longBlock : blockSize);
+            EXPECT_EQ (PI::layerBuffer (grown.p).getNumSamples(), style == cathedral ? longBlock : blockSize);
             EXPECT_GT (rms (a), 1.0e-4f);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < longBlock; ++i)
-                    ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1.0e-5f)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
                         << "round " << round << ", channel " << ch << ", sample " << i;
         }
 
