@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -129,18 +128,6 @@ namespace
         return diff == 0.0 ? -std::numeric_limits<double>::infinity() : 10.0 * std::log10 (diff / level);
     }
 
-    // Rendered once per style and scenario: the one-sample render everything is held against.
-    const juce::AudioBuffer<float>& reference (int style, int scenario)
-    {
-        static std::map<std::pair<int, int>, juce::AudioBuffer<float>> cache;
-        const auto key = std::make_pair (style, scenario);
-
-        if (cache.count (key) == 0)
-            cache[key] = render (style, patterns[0], scenarios[scenario], makeInput (frames));
-
-        return cache[key];
-    }
-
     // Power of one frequency (a single Hann-windowed DFT bin) in one channel from `from` on.
     double powerAt (const juce::AudioBuffer<float>& x, int channel, int from, double hz)
     {
@@ -169,8 +156,9 @@ TEST_P (BlockSize, OutputEqualsTheOneSampleRender)
 {
     const auto [style, pattern, scenario] = GetParam();
 
-    const auto& expected = reference (style, scenario);
-    const auto out = render (style, patterns[pattern], scenarios[scenario], makeInput (frames));
+    const auto input = makeInput (frames);
+    const auto expected = render (style, patterns[0], scenarios[scenario], input);
+    const auto out = render (style, patterns[pattern], scenarios[scenario], input);
 
     int firstDifference = -1;
 
