@@ -9,13 +9,11 @@ namespace AnnouncementService
         constexpr int listTimeoutMs = 30000;
         constexpr int reportTimeoutMs = 5000;
 
-        juce::URL::InputStreamOptions withPlatformHeaders (juce::URL::InputStreamOptions options)
+        void addPlatformHeaders ([[maybe_unused]] juce::WebInputStream& stream)
         {
-           #if JUCE_WINDOWS
-            return options;
-           #else
+           #if ! JUCE_WINDOWS
             // Windows sends this on an empty POST; without it some servers answer 411.
-            return options.withExtraHeaders ("Content-Length: 0");
+            stream.withExtraHeaders ("Content-Length: 0");
            #endif
         }
 
@@ -44,47 +42,98 @@ namespace AnnouncementService
         }
     }
 
+    // Makes a stream reachable by its canceller for as long as it runs; the stream must outlive it.
+    class ScopedRequest
+    {
+    public:
+        ScopedRequest (Canceller* c, juce::WebInputStream& s) : canceller (c), stream (s)
+        {
+            if (canceller != nullptr)
+            {
+                const std::lock_guard<std::mutex> l (canceller->lock);
+                canceller->stream = &stream;
+            }
+        }
+
+        ~ScopedRequest()
+        {
+            if (canceller != nullptr)
+            {
+                const std::lock_guard<std::mutex> l (canceller->lock);
+                canceller->stream = nullptr;
+            }
+        }
+
+        bool wasCancelled() const { return canceller != nullptr && canceller->isCancelled(); }
+
+        // A cancel that came before the stream was reachable still stops it here.
+        bool connect() const { return ! wasCancelled() && stream.connect (nullptr) && ! wasCancelled(); }
+
+    private:
+        Canceller* canceller;
+        juce::WebInputStream& stream;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedRequest)
+    };
+
+    void Canceller::cancel()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        cancelled = true;
+
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
+    bool Canceller::isCancelled() const
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return cancelled;
+    }
+
     juce::String defaultBase()
     {
         const juce::String host (TARNOVA_SERVICE_HOST);
         return host.isEmpty() ? juce::String() : "https://" + host;
     }
 
-    std::optional<std::vector<Announcement>> fetch (const juce::String& base)
+    std::optional<std::vector<Announcement>> fetch (const juce::String& base, Canceller* canceller)
     {
         if (base.isEmpty())
             return std::nullopt;
 
         const juce::URL url (base + "/api/announcements" + "?plugin=tarnova");
-        auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (listTimeoutMs)
-                                                 .withNumRedirectsToFollow (5));
+        juce::WebInputStream stream (url, false);
+        stream.withConnectionTimeout (listTimeoutMs).withNumRedirectsToFollow (5);
 
-        if (stream == nullptr)
+        const ScopedRequest request (canceller, stream);
+
+        if (! request.connect())
             return std::nullopt;
 
-        const auto reply = readBounded (*stream, maxReplyBytes);
+        const auto reply = readBounded (stream, maxReplyBytes);
 
-        if (! reply.has_value())
+        if (! reply.has_value() || request.wasCancelled())
             return std::nullopt;
 
         return parseReply (*reply);
     }
 
-    void post (const juce::String& base, const Announcement& announcement, const juce::String& action)
+    void post (const juce::String& base, const Announcement& announcement, const juce::String& action, Canceller* canceller)
     {
         if (base.isEmpty())
             return;
 
         const juce::URL url (base + "/api/analytics/announcement" + "?announcement_id="
                              + juce::URL::addEscapeChars (announcement.id, false) + "&action=" + action);
-        auto stream = url.createInputStream (withPlatformHeaders (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                      .withConnectionTimeoutMs (reportTimeoutMs)
-                                                                      .withNumRedirectsToFollow (5)
-                                                                      .withHttpRequestCmd ("POST")));
+        juce::WebInputStream stream (url, false);
+        stream.withConnectionTimeout (reportTimeoutMs).withNumRedirectsToFollow (5).withCustomRequestCommand ("POST");
+        addPlatformHeaders (stream);
 
-        if (stream != nullptr)
-            readBounded (*stream, maxReplyBytes);
+        const ScopedRequest request (canceller, stream);
+
+        if (request.connect())
+            readBounded (stream, maxReplyBytes);
     }
 
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)
