@@ -14,7 +14,7 @@ struct AnnouncementClient::Job
     juce::String action;
     ListCallback onDone;
 
-    AnnouncementService::Canceller canceller;
+    HttpRequest http;   // the watchdog aborts it through this
 
     // Guarded by Core::lock.
     Clock::time_point deadline;
@@ -95,7 +95,7 @@ void AnnouncementClient::PendingFetch::cancel()
 
     {
         // Only flagged here: the watchdog aborts a request on the wire, since the network layer
-        // may take its time to let go, and this runs on the message thread.
+        // may take its time to let go (a name lookup in progress), and this is the message thread.
         const std::lock_guard<std::mutex> l (core->lock);
         job->abandoned = true;
         core->queue.erase (std::remove (core->queue.begin(), core->queue.end(), job), core->queue.end());
@@ -209,9 +209,9 @@ void AnnouncementClient::runRequests()
         std::optional<std::vector<Announcement>> list;
 
         if (job->isList)
-            list = AnnouncementService::fetch (job->base, &job->canceller);
+            list = AnnouncementService::fetch (job->base, &job->http);
         else
-            AnnouncementService::post (job->base, job->announcement, job->action, &job->canceller);
+            AnnouncementService::post (job->base, job->announcement, job->action, &job->http);
 
         l.lock();
         core->current.reset();
@@ -239,7 +239,7 @@ void AnnouncementClient::watchDeadlines()
         {
             job->cancelSent = true;
             l.unlock();
-            job->canceller.cancel();
+            job->http.cancel();
             l.lock();
             continue;
         }

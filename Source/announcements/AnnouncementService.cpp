@@ -9,86 +9,18 @@ namespace AnnouncementService
         constexpr int listTimeoutMs = 30000;
         constexpr int reportTimeoutMs = 5000;
 
-        void addPlatformHeaders ([[maybe_unused]] juce::WebInputStream& stream)
+        // Windows sends this on an empty POST; without it some servers answer 411.
+       #if JUCE_WINDOWS
+        constexpr const char* postHeaders = "";
+       #else
+        constexpr const char* postHeaders = "Content-Length: 0";
+       #endif
+
+        std::optional<juce::String> request (const juce::URL& url, const HttpRequest::Options& options, HttpRequest* given)
         {
-           #if ! JUCE_WINDOWS
-            // Windows sends this on an empty POST; without it some servers answer 411.
-            stream.withExtraHeaders ("Content-Length: 0");
-           #endif
+            HttpRequest local;
+            return (given != nullptr ? *given : local).perform (url, options);
         }
-
-        // Reads at most limit + 1 bytes, so a reply over the limit is recognised without
-        // holding it all.
-        std::optional<juce::String> readBounded (juce::InputStream& stream, int limit)
-        {
-            juce::MemoryOutputStream out;
-            char chunk[8192];
-
-            while (! stream.isExhausted())
-            {
-                const auto wanted = (int) juce::jmin ((juce::int64) sizeof (chunk), (juce::int64) limit + 1 - (juce::int64) out.getDataSize());
-                const auto got = stream.read (chunk, wanted);
-
-                if (got <= 0)
-                    break;
-
-                out.write (chunk, (size_t) got);
-
-                if (out.getDataSize() > (size_t) limit)
-                    return std::nullopt;
-            }
-
-            return out.toString();
-        }
-    }
-
-    // Makes a stream reachable by its canceller for as long as it runs; the stream must outlive it.
-    class ScopedRequest
-    {
-    public:
-        ScopedRequest (Canceller* c, juce::WebInputStream& s) : canceller (c), stream (s)
-        {
-            if (canceller != nullptr)
-            {
-                const std::lock_guard<std::mutex> l (canceller->lock);
-                canceller->stream = &stream;
-            }
-        }
-
-        ~ScopedRequest()
-        {
-            if (canceller != nullptr)
-            {
-                const std::lock_guard<std::mutex> l (canceller->lock);
-                canceller->stream = nullptr;
-            }
-        }
-
-        bool wasCancelled() const { return canceller != nullptr && canceller->isCancelled(); }
-
-        // A cancel that came before the stream was reachable still stops it here.
-        bool connect() const { return ! wasCancelled() && stream.connect (nullptr) && ! wasCancelled(); }
-
-    private:
-        Canceller* canceller;
-        juce::WebInputStream& stream;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedRequest)
-    };
-
-    void Canceller::cancel()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        cancelled = true;
-
-        if (stream != nullptr)
-            stream->cancel();
-    }
-
-    bool Canceller::isCancelled() const
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        return cancelled;
     }
 
     juce::String defaultBase()
@@ -97,43 +29,28 @@ namespace AnnouncementService
         return host.isEmpty() ? juce::String() : "https://" + host;
     }
 
-    std::optional<std::vector<Announcement>> fetch (const juce::String& base, Canceller* canceller)
+    std::optional<std::vector<Announcement>> fetch (const juce::String& base, HttpRequest* http)
     {
         if (base.isEmpty())
             return std::nullopt;
 
         const juce::URL url (base + "/api/announcements" + "?plugin=tarnova");
-        juce::WebInputStream stream (url, false);
-        stream.withConnectionTimeout (listTimeoutMs).withNumRedirectsToFollow (5);
+        const auto reply = request (url, { false, listTimeoutMs, 5, {}, maxReplyBytes }, http);
 
-        const ScopedRequest request (canceller, stream);
-
-        if (! request.connect())
-            return std::nullopt;
-
-        const auto reply = readBounded (stream, maxReplyBytes);
-
-        if (! reply.has_value() || request.wasCancelled())
+        if (! reply.has_value())
             return std::nullopt;
 
         return parseReply (*reply);
     }
 
-    void post (const juce::String& base, const Announcement& announcement, const juce::String& action, Canceller* canceller)
+    void post (const juce::String& base, const Announcement& announcement, const juce::String& action, HttpRequest* http)
     {
         if (base.isEmpty())
             return;
 
         const juce::URL url (base + "/api/analytics/announcement" + "?announcement_id="
                              + juce::URL::addEscapeChars (announcement.id, false) + "&action=" + action);
-        juce::WebInputStream stream (url, false);
-        stream.withConnectionTimeout (reportTimeoutMs).withNumRedirectsToFollow (5).withCustomRequestCommand ("POST");
-        addPlatformHeaders (stream);
-
-        const ScopedRequest request (canceller, stream);
-
-        if (request.connect())
-            readBounded (stream, maxReplyBytes);
+        request (url, { true, reportTimeoutMs, 5, postHeaders, maxReplyBytes }, http);
     }
 
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)

@@ -1,32 +1,16 @@
 #pragma once
 
 #include "Announcement.h"
+#include "HttpRequest.h"
 
-#include <mutex>
 #include <optional>
 #include <vector>
 
 // The requests to the maker's web service and the checks on what comes back. The requests block
-// until they are over: they run on AnnouncementClient's thread, never on the message thread.
+// until they are over (AnnouncementClient runs them off the message thread); one given an
+// HttpRequest can be aborted through it from another thread.
 namespace AnnouncementService
 {
-    // Lets another thread abort a request: JUCE's own time-out is per read, so only this bounds
-    // the whole request. A cancelled request gives nothing, even if part of a reply was in.
-    class Canceller
-    {
-    public:
-        // Any thread. Aborts the request in progress, and any later one given this canceller.
-        // It may wait for the network layer to let go (a name lookup in progress, for one).
-        void cancel();
-        bool isCancelled() const;
-
-    private:
-        friend class ScopedRequest;
-        mutable std::mutex lock;
-        juce::WebInputStream* stream = nullptr;
-        bool cancelled = false;
-    };
-
     // "https://" and the host chosen at build time, or empty when the build names no service.
     juce::String defaultBase();
 
@@ -36,11 +20,11 @@ namespace AnnouncementService
 
     // GET base + "/api/announcements?plugin=tarnova". Returns the new list, or nothing when the
     // request failed or the reply is unusable. An empty base makes no request.
-    std::optional<std::vector<Announcement>> fetch (const juce::String& base, Canceller* = nullptr);
+    std::optional<std::vector<Announcement>> fetch (const juce::String& base, HttpRequest* = nullptr);
 
     // POST base + "/api/analytics/announcement?announcement_id=..&action=.." with an empty body;
     // the reply is read and ignored. An empty base makes no request.
-    void post (const juce::String& base, const Announcement&, const juce::String& action, Canceller* = nullptr);
+    void post (const juce::String& base, const Announcement&, const juce::String& action, HttpRequest* = nullptr);
 
     // The list in a reply text, or nothing when the reply is not usable.
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText);

@@ -115,10 +115,14 @@ TEST_P (SlowServices, WindowStaysResponsiveAndClosesAtOnce)
     const auto closeMs = timeToClose (editor, *processor);
     EXPECT_LT (closeMs, 100u);
 
+    // A report still on the wire when the instance goes: it is aborted, not waited for.
+    processor->postAnnouncementEvent ({ "a1", {}, {}, {}, {}, {} }, "dismissed");
+    longestStallWhilePumping (300);
+
     const auto before = now();
     processor.reset();
     const auto unloadMs = now() - before;
-    EXPECT_LT (unloadMs, 1500u);
+    EXPECT_LT (unloadMs, 100u);
 
     std::cout << "[ measured ] " << GetParam().name << ": longest stall " << stall << " ms, close "
               << closeMs << " ms, instance gone " << unloadMs << " ms" << std::endl;
