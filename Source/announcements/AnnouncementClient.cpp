@@ -50,15 +50,6 @@ namespace
             if (! core->delivering)
                 return;
 
-            {
-                const std::lock_guard<std::mutex> l (core->lock);
-
-                if (job->abandoned)
-                    return;
-
-                job->abandoned = true;   // delivered once
-            }
-
             if (auto onDone = std::exchange (job->onDone, nullptr))
                 onDone (std::move (list));
         });

@@ -30,8 +30,9 @@ public:
     struct Job;
     struct Core;
 
-    // A fetch the caller may still call off. Cancelling it (or destroying this) means its
-    // callback never runs; a request already on the wire is aborted.
+    // A fetch the caller may still call off. Cancelling it (or destroying this) drops it from
+    // the queue or aborts it on the wire, and its callback never runs; a reply that was already
+    // in is still handed over, as the caller would have had it a moment earlier.
     class PendingFetch
     {
     public:
@@ -51,7 +52,7 @@ public:
     using ListCallback = std::function<void (std::optional<std::vector<Announcement>>)>;
 
     // Message thread. onDone runs later on the message thread with the new list, or with
-    // nothing when the request failed or timed out, unless cancelled or this client is gone.
+    // nothing when the request failed or timed out; never once this client is gone.
     [[nodiscard]] PendingFetch fetch (const juce::String& base, ListCallback onDone);
 
     // Message thread. Queued behind whatever was asked for before.

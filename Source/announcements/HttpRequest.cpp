@@ -2,6 +2,51 @@
 
 #include <mutex>
 
+namespace
+{
+    // A cancel may come before, during or after the exchange; during it, it reaches the handle
+    // the exchange waits on.
+    template <typename Handle>
+    class CancelState
+    {
+    public:
+        bool isCancelled()
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            return cancelled;
+        }
+
+        template <typename Wake>
+        void cancel (Wake&& wake)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            cancelled = true;
+
+            if (running != nullptr)
+                wake (running);
+        }
+
+        // False when cancelled already: the exchange must not start.
+        bool begin (Handle* handle)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            running = cancelled ? nullptr : handle;
+            return ! cancelled;
+        }
+
+        void end()
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            running = nullptr;
+        }
+
+    private:
+        std::mutex lock;
+        bool cancelled = false;
+        Handle* running = nullptr;
+    };
+}
+
 #if JUCE_USE_CURL && (JUCE_LINUX || JUCE_BSD)
  #include <curl/curl.h>
 
@@ -10,9 +55,7 @@
 // with curl_multi_poll so that cancel() can wake the wait at once.
 struct HttpRequest::Impl
 {
-    std::mutex lock;
-    bool cancelled = false;
-    CURLM* running = nullptr;   // the transfer cancel() wakes, while perform is in it
+    CancelState<CURLM> state;
 
     juce::MemoryBlock body;
     size_t limit = 0;
@@ -29,20 +72,7 @@ struct HttpRequest::Impl
         return n;
     }
 
-    bool isCancelled()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        return cancelled;
-    }
-
-    void cancel()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        cancelled = true;
-
-        if (running != nullptr)
-            curl_multi_wakeup (running);
-    }
+    void cancel() { state.cancel ([] (CURLM* multi) { curl_multi_wakeup (multi); }); }
 
     std::optional<juce::String> perform (const juce::URL& url, const Options& options)
     {
@@ -99,23 +129,13 @@ struct HttpRequest::Impl
 
         h.added = true;
 
-        {
-            const std::lock_guard<std::mutex> l (lock);
+        if (! state.begin (h.multi))
+            return std::nullopt;
 
-            if (cancelled)
-                return std::nullopt;
+        const auto done = transfer (h.multi, h.easy);
+        state.end();
 
-            running = h.multi;
-        }
-
-        auto result = transfer (h.multi, h.easy);
-
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            running = nullptr;
-        }
-
-        if (! result || isCancelled())
+        if (! done || state.isCancelled())
             return std::nullopt;
 
         return juce::String::createStringFromData (body.getData(), (int) body.getSize());
@@ -125,7 +145,7 @@ struct HttpRequest::Impl
     {
         for (int stillRunning = 1; stillRunning > 0;)
         {
-            if (isCancelled() || curl_multi_perform (multi, &stillRunning) != CURLM_OK)
+            if (state.isCancelled() || curl_multi_perform (multi, &stillRunning) != CURLM_OK)
                 return false;
 
             if (stillRunning > 0 && curl_multi_poll (multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
@@ -147,24 +167,9 @@ struct HttpRequest::Impl
 //==============================================================================
 struct HttpRequest::Impl
 {
-    std::mutex lock;
-    bool cancelled = false;
-    juce::WebInputStream* running = nullptr;
+    CancelState<juce::WebInputStream> state;
 
-    bool isCancelled()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        return cancelled;
-    }
-
-    void cancel()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        cancelled = true;
-
-        if (running != nullptr)
-            running->cancel();
-    }
+    void cancel() { state.cancel ([] (juce::WebInputStream* stream) { stream->cancel(); }); }
 
     std::optional<juce::String> perform (const juce::URL& url, const Options& options)
     {
@@ -177,23 +182,13 @@ struct HttpRequest::Impl
         if (options.extraHeaders.isNotEmpty())
             stream.withExtraHeaders (options.extraHeaders);
 
-        {
-            const std::lock_guard<std::mutex> l (lock);
-
-            if (cancelled)
-                return std::nullopt;
-
-            running = &stream;
-        }
+        if (! state.begin (&stream))
+            return std::nullopt;
 
         auto reply = stream.connect (nullptr) ? readBounded (stream, options.maxReplyBytes) : std::nullopt;
+        state.end();
 
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            running = nullptr;
-        }
-
-        return isCancelled() ? std::nullopt : reply;
+        return state.isCancelled() ? std::nullopt : reply;
     }
 
     // Reads at most limit + 1 bytes, so a reply over the limit is recognised without holding it all.

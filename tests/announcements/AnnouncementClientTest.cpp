@@ -100,6 +100,23 @@ TEST (AnnouncementClient, CancelledFetchNeverCallsBack)
     EXPECT_TRUE (dropped.gotList);
 }
 
+TEST (AnnouncementClient, ReplyAlreadyInIsStillHandedOver)
+{
+    TestHttpServer server ([] (const TestHttpServer::Request&) { return TestHttpServer::Reply { 200, oneRecord, 100 }; });
+
+    AnnouncementClient client;
+    Outcome outcome;
+    auto pending = client.fetch (server.getBase(), outcome.callback());
+
+    // The reply arrives while the message thread is busy elsewhere; the cancel comes after it.
+    ASSERT_TRUE (server.waitForRequests (1, 5000));
+    juce::Thread::sleep (500);
+    pending.cancel();
+
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.calls > 0; }, 2000));
+    EXPECT_TRUE (outcome.gotList);
+}
+
 TEST (AnnouncementClient, GoingAwayMidRequestReturnsPromptlyAndDeliversNothing)
 {
     TestHttpServer server ([] (const TestHttpServer::Request&) { return TestHttpServer::Reply { 200, oneRecord, 120000 }; });

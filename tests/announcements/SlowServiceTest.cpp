@@ -38,15 +38,6 @@ namespace
         return longest;
     }
 
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs)
-    {
-        for (const auto end = now() + (juce::uint32) timeoutMs; now() < end && ! done();)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return done();
-    }
-
     AnnouncementBanner* findBanner (juce::Component& editor)
     {
         for (auto* child : editor.getChildren())
@@ -150,17 +141,21 @@ TEST (SlowReports, ClickNeverWaitsForTheReport)
     processor->setAnnouncementServiceBase (server.getBase());
     auto editor = std::make_unique<TARNOVAAudioProcessorEditor> (*processor);
 
-    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) != nullptr && ! findBanner (*editor)->getBounds().isEmpty(); }, 5000));
+    // The banner is in place within the opening second and a bit, "shown" report or not.
+    const auto stallUntilShown = longestStallWhilePumping (1500);
     auto* banner = findBanner (*editor);
+    ASSERT_NE (banner, nullptr);
+    EXPECT_FALSE (banner->getBounds().isEmpty());
 
     const auto before = now();
     synthetic_mouse::press (*banner, banner->getDismissArea().getCentre().toFloat());
     const auto clickMs = now() - before;
-    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr; }, 500));
-    const auto stall = longestStallWhilePumping (300);
+    const auto stallAfterClick = longestStallWhilePumping (500);
+    EXPECT_EQ (findBanner (*editor), nullptr);
 
+    EXPECT_LT (stallUntilShown, 50u);
     EXPECT_LT (clickMs, 50u);
-    EXPECT_LT (stall, 50u);
+    EXPECT_LT (stallAfterClick, 50u);
 
     // The hanging "shown" report holds the queue; "dismissed" follows once its deadline ends it.
     ASSERT_TRUE (server.waitForRequests (3, 8000));
@@ -170,6 +165,7 @@ TEST (SlowReports, ClickNeverWaitsForTheReport)
 
     const auto closeMs = timeToClose (editor, *processor);
     EXPECT_LT (closeMs, 100u);
-    std::cout << "[ measured ] hanging report: click " << clickMs << " ms, longest stall " << stall
-              << " ms, close " << closeMs << " ms" << std::endl;
+    std::cout << "[ measured ] hanging report: longest stall until shown " << stallUntilShown << " ms, click "
+              << clickMs << " ms, longest stall after the click " << stallAfterClick << " ms, close " << closeMs
+              << " ms" << std::endl;
 }
