@@ -64,8 +64,8 @@ public:
 
     // Requests to the announcement service; they run on a background thread and never block
     // the caller. The fetch refills the list (or leaves it as it was) on the message thread and
-    // then calls onDone there, unless the returned handle has been let go or cancelled first.
-    // A build that names no service makes no request. Message thread only.
+    // then calls onDone there; letting go of the returned handle calls off a fetch that has not
+    // been answered yet. A build that names no service makes no request. Message thread only.
     [[nodiscard]] AnnouncementClient::PendingFetch fetchAnnouncements (std::function<void()> onDone = {});
     void postAnnouncementEvent (const Announcement& announcement, const juce::String& action);
 
