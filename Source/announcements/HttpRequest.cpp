@@ -116,6 +116,12 @@ struct HttpRequest::Impl
                && curl_easy_setopt (h.easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L) == CURLE_OK
                && curl_easy_setopt (h.easy, CURLOPT_HTTPHEADER, h.headers) == CURLE_OK;
 
+       #if CURL_AT_LEAST_VERSION (7, 87, 0)
+        // An aborted name lookup is left to finish on its own instead of being waited for.
+        if (ok)
+            ok = curl_easy_setopt (h.easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+       #endif
+
         if (ok && options.post)
             ok = curl_easy_setopt (h.easy, CURLOPT_CUSTOMREQUEST, "POST") == CURLE_OK;
 
