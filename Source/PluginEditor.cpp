@@ -361,8 +361,11 @@ void TARNOVAAudioProcessorEditor::scheduleAnnouncementFetch()
         if (editor == nullptr)
             return;
 
-        processor.fetchAnnouncements();
-        juce::MessageManager::callAsync ([editor, &processor] { showAnnouncementBanner (editor, processor); });
+        // The request runs off the message thread; the banner step follows once it is over.
+        editor->pendingAnnouncementFetch = processor.fetchAnnouncements ([editor, &processor]
+        {
+            juce::MessageManager::callAsync ([editor, &processor] { showAnnouncementBanner (editor, processor); });
+        });
     });
 }
 
@@ -427,8 +430,7 @@ void TARNOVAAudioProcessorEditor::showAnnouncementBanner (juce::Component::SafeP
     editor->announcementBanner->toFront (false);
     editor->bannerVisible = true;
 
+    // Queued ahead of any click or dismissal, so the service hears them in that order.
     processor.postAnnouncementEvent (shown, "shown");
-
-    if (editor != nullptr)
-        editor->resized();
+    editor->resized();
 }

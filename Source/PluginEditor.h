@@ -116,6 +116,7 @@ private:
     std::unique_ptr<AnnouncementBanner> announcementBanner;
     bool bannerVisible = false;
     DelayedCall announcementFetch;
+    AnnouncementClient::PendingFetch pendingAnnouncementFetch;   // called off when the window closes
 
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowSourceImage;

@@ -544,15 +544,21 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
 }
 
 //==============================================================================
-void TARNOVAAudioProcessor::fetchAnnouncements()
+AnnouncementClient::PendingFetch TARNOVAAudioProcessor::fetchAnnouncements (std::function<void()> onDone)
 {
-    if (auto list = AnnouncementService::fetch (announcementServiceBase))
-        announcements = std::move (*list);
+    return announcementClient.fetch (announcementServiceBase, [this, onDone = std::move (onDone)] (auto list)
+    {
+        if (list.has_value())
+            announcements = std::move (*list);
+
+        if (onDone)
+            onDone();
+    });
 }
 
 void TARNOVAAudioProcessor::postAnnouncementEvent (const Announcement& announcement, const juce::String& action)
 {
-    AnnouncementService::post (announcementServiceBase, announcement, action);
+    announcementClient.post (announcementServiceBase, announcement, action);
 }
 
 //==============================================================================

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ParamIDs.h"
-#include "announcements/Announcement.h"
+#include "announcements/AnnouncementClient.h"
 #include "engine/FdnReverb.h"
 #include "engine/GrainPitchLayer.h"
 #include "engine/HueTiltEq.h"
@@ -62,9 +62,11 @@ public:
     // The maker's announcements, refilled by every usable fetch. Message thread only.
     std::vector<Announcement> announcements;
 
-    // Blocking requests to the announcement service, made on the message thread. A build that
-    // names no service makes none.
-    void fetchAnnouncements();
+    // Requests to the announcement service; they run on a background thread and never block
+    // the caller. The fetch refills the list (or leaves it as it was) on the message thread and
+    // then calls onDone there; letting go of the returned handle calls off a fetch that has not
+    // been answered yet. A build that names no service makes no request. Message thread only.
+    [[nodiscard]] AnnouncementClient::PendingFetch fetchAnnouncements (std::function<void()> onDone = {});
     void postAnnouncementEvent (const Announcement& announcement, const juce::String& action);
 
     // Points the requests at another service base ("http://127.0.0.1:PORT"); for tests only.
@@ -100,6 +102,9 @@ private:
     std::atomic<bool> stateRestored { false };
 
     juce::String announcementServiceBase;
+
+    // Last, so it goes first: it stops its thread before anything its results reach is gone.
+    AnnouncementClient announcementClient;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TARNOVAAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TARNOVAAudioProcessor)

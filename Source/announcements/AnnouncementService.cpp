@@ -9,38 +9,17 @@ namespace AnnouncementService
         constexpr int listTimeoutMs = 30000;
         constexpr int reportTimeoutMs = 5000;
 
-        juce::URL::InputStreamOptions withPlatformHeaders (juce::URL::InputStreamOptions options)
+        // Windows sends this on an empty POST; without it some servers answer 411.
+       #if JUCE_WINDOWS
+        constexpr const char* postHeaders = "";
+       #else
+        constexpr const char* postHeaders = "Content-Length: 0";
+       #endif
+
+        std::optional<juce::String> request (const juce::URL& url, const HttpRequest::Options& options, HttpRequest* given)
         {
-           #if JUCE_WINDOWS
-            return options;
-           #else
-            // Windows sends this on an empty POST; without it some servers answer 411.
-            return options.withExtraHeaders ("Content-Length: 0");
-           #endif
-        }
-
-        // Reads at most limit + 1 bytes, so a reply over the limit is recognised without
-        // holding it all.
-        std::optional<juce::String> readBounded (juce::InputStream& stream, int limit)
-        {
-            juce::MemoryOutputStream out;
-            char chunk[8192];
-
-            while (! stream.isExhausted())
-            {
-                const auto wanted = (int) juce::jmin ((juce::int64) sizeof (chunk), (juce::int64) limit + 1 - (juce::int64) out.getDataSize());
-                const auto got = stream.read (chunk, wanted);
-
-                if (got <= 0)
-                    break;
-
-                out.write (chunk, (size_t) got);
-
-                if (out.getDataSize() > (size_t) limit)
-                    return std::nullopt;
-            }
-
-            return out.toString();
+            HttpRequest local;
+            return (given != nullptr ? *given : local).perform (url, options);
         }
     }
 
@@ -50,20 +29,13 @@ namespace AnnouncementService
         return host.isEmpty() ? juce::String() : "https://" + host;
     }
 
-    std::optional<std::vector<Announcement>> fetch (const juce::String& base)
+    std::optional<std::vector<Announcement>> fetch (const juce::String& base, HttpRequest* http)
     {
         if (base.isEmpty())
             return std::nullopt;
 
         const juce::URL url (base + "/api/announcements" + "?plugin=tarnova");
-        auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (listTimeoutMs)
-                                                 .withNumRedirectsToFollow (5));
-
-        if (stream == nullptr)
-            return std::nullopt;
-
-        const auto reply = readBounded (*stream, maxReplyBytes);
+        const auto reply = request (url, { false, listTimeoutMs, 5, {}, maxReplyBytes }, http);
 
         if (! reply.has_value())
             return std::nullopt;
@@ -71,20 +43,14 @@ namespace AnnouncementService
         return parseReply (*reply);
     }
 
-    void post (const juce::String& base, const Announcement& announcement, const juce::String& action)
+    void post (const juce::String& base, const Announcement& announcement, const juce::String& action, HttpRequest* http)
     {
         if (base.isEmpty())
             return;
 
         const juce::URL url (base + "/api/analytics/announcement" + "?announcement_id="
                              + juce::URL::addEscapeChars (announcement.id, false) + "&action=" + action);
-        auto stream = url.createInputStream (withPlatformHeaders (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                      .withConnectionTimeoutMs (reportTimeoutMs)
-                                                                      .withNumRedirectsToFollow (5)
-                                                                      .withHttpRequestCmd ("POST")));
-
-        if (stream != nullptr)
-            readBounded (*stream, maxReplyBytes);
+        request (url, { true, reportTimeoutMs, 5, postHeaders, maxReplyBytes }, http);
     }
 
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)

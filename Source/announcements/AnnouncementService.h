@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Announcement.h"
+#include "HttpRequest.h"
 
 #include <optional>
 #include <vector>
 
-// The requests to the maker's web service and the checks on what comes back. Everything here
-// runs on the message thread and blocks until its request is over.
+// The requests to the maker's web service and the checks on what comes back. The requests block
+// until they are over (AnnouncementClient runs them off the message thread); one given an
+// HttpRequest can be aborted through it from another thread.
 namespace AnnouncementService
 {
     // "https://" and the host chosen at build time, or empty when the build names no service.
@@ -18,11 +20,11 @@ namespace AnnouncementService
 
     // GET base + "/api/announcements?plugin=tarnova". Returns the new list, or nothing when the
     // request failed or the reply is unusable. An empty base makes no request.
-    std::optional<std::vector<Announcement>> fetch (const juce::String& base);
+    std::optional<std::vector<Announcement>> fetch (const juce::String& base, HttpRequest* = nullptr);
 
     // POST base + "/api/analytics/announcement?announcement_id=..&action=.." with an empty body;
     // the reply is read and ignored. An empty base makes no request.
-    void post (const juce::String& base, const Announcement&, const juce::String& action);
+    void post (const juce::String& base, const Announcement&, const juce::String& action, HttpRequest* = nullptr);
 
     // The list in a reply text, or nothing when the reply is not usable.
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText);

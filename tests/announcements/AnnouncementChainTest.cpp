@@ -178,7 +178,7 @@ TEST_F (ChainFixture, LinkOpensThenReportsClickedThenRemovesTheBanner)
     synthetic_mouse::press (*banner, banner->getLinkArea().getCentre().toFloat());
     EXPECT_NE (findBanner (*editor), nullptr);   // never deleted inside its own click
 
-    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr && reports().size() == 2; }, 5000));
     EXPECT_EQ (reports(), juce::StringArray ({ "first & one|shown", "first & one|clicked" }));
     EXPECT_EQ (opener.opened (5000), link);
 }
@@ -195,7 +195,7 @@ TEST_F (ChainFixture, HostileLinkIsNotOpenedButStillReported)
     ASSERT_NE (banner, nullptr);
 
     synthetic_mouse::press (*banner, banner->getLinkArea().getCentre().toFloat());
-    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr && reports().size() == 2; }, 5000));
 
     EXPECT_EQ (reports(), juce::StringArray ({ "first & one|shown", "first & one|clicked" }));
     EXPECT_EQ (opener.opened (1000), juce::String());
@@ -209,7 +209,7 @@ TEST_F (ChainFixture, DismissReportsThenRemovesAndShowsNoOtherRecord)
     ASSERT_NE (banner, nullptr);
 
     synthetic_mouse::press (*banner, banner->getDismissArea().getCentre().toFloat());
-    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return findBanner (*editor) == nullptr && reports().size() == 2; }, 5000));
     pump (300);
 
     EXPECT_EQ (reports(), juce::StringArray ({ "first & one|shown", "first & one|dismissed" }));

@@ -39,6 +39,7 @@ TEST (AnnouncementService, ReportIsAnEmptyPostWithTheIdAsOneEscapedValue)
     EXPECT_EQ (requests[0].method, "POST");
     EXPECT_EQ (requests[0].path, "/api/analytics/announcement");
     EXPECT_EQ (requests[0].body, "");
+    EXPECT_EQ (requests[0].headers["content-length"], "0");
 
     juce::URL parsed ("http://x/?" + requests[0].query);
     ASSERT_EQ (parsed.getParameterNames(), juce::StringArray ({ "announcement_id", "action" }));

@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P (Shards, Stress, ::testing::Range (0, shards));
 
 //==============================================================================
 // The announcement chain against services that misbehave, with audio and automation running:
-// the fetch blocks the message thread by design, but never the audio thread, and a reply that
-// is late, missing, cut off or nonsense must leave the plug-in as it was.
+// the fetch blocks neither the message thread nor the audio thread, and a reply that is late,
+// missing, cut off or nonsense must leave the plug-in as it was.
 namespace
 {
     enum class Service { slow, refused, hangsUp, garbage };
@@ -366,34 +366,24 @@ TEST_P (AnnouncementStress, BadServiceChangesNothingAndStallsNoAudio)
         auto* editor = p->createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);
 
-        // The fetch comes a second after the window opens and blocks this thread meanwhile;
-        // the longest stretch of it must have seen the audio thread carry on.
+        // The fetch comes a second after the window opens and runs elsewhere: no stretch of
+        // this thread's work may wait for it, and the audio thread carries on throughout.
         const auto start = juce::Time::getMillisecondCounter();
+        const int blocksAtStart = audio.blocks.load();
         juce::uint32 longestMs = 0;
-        int blocksInLongest = 0;
 
         while (juce::Time::getMillisecondCounter() - start < (c.service == Service::slow ? 3500u : 2000u))
         {
             const auto before = juce::Time::getMillisecondCounter();
-            const int blocksBefore = audio.blocks.load();
             pumpMessages (20);
-            const auto took = juce::Time::getMillisecondCounter() - before;
-
-            if (took > longestMs)
-            {
-                longestMs = took;
-                blocksInLongest = audio.blocks.load() - blocksBefore;
-            }
+            longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounter() - before);
         }
 
         if (c.service != Service::refused)
             EXPECT_GE (server.getRequests().size(), 1u) << "the window never asked";
 
-        if (c.service == Service::slow)
-        {
-            EXPECT_GE (longestMs, 1400u);
-            EXPECT_GT (blocksInLongest, 50) << "audio stalled while the message thread waited";
-        }
+        EXPECT_LT (longestMs, 250u) << "the message thread waited for the service";
+        EXPECT_GT (audio.blocks.load() - blocksAtStart, 100) << "audio stalled while the service was slow";
 
         EXPECT_EQ (! p->announcements.empty(), c.listExpected);
 

@@ -1,8 +1,13 @@
 #include "TestHttpServer.h"
 
+#include <csignal>
+
 TestHttpServer::TestHttpServer (Handler h)
     : juce::Thread ("test http server"), handler (std::move (h))
 {
+    // A client that gives up mid-reply must not take the test process with it.
+    std::signal (SIGPIPE, SIG_IGN);
+
     if (listener.createListener (0, "127.0.0.1"))
         port = listener.getBoundPort();
 
@@ -116,8 +121,10 @@ void TestHttpServer::serve (juce::StreamingSocket& client)
             reply = handler (request);
     }
 
+    // Waits, but not for a client that has hung up meanwhile.
     for (int waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 10)
-        juce::Thread::sleep (10);
+        if (client.waitUntilReady (true, 10) == 1 && client.read (chunk, sizeof (chunk), false) <= 0)
+            return;
 
     if (reply.closeWithoutReply || threadShouldExit())
         return;
@@ -125,6 +132,66 @@ void TestHttpServer::serve (juce::StreamingSocket& client)
     const auto body = reply.body.toStdString();
     const auto head = "HTTP/1.1 " + juce::String (reply.status) + " OK\r\nContent-Type: application/json\r\n"
                       "Content-Length: " + juce::String ((int) body.size()) + "\r\nConnection: close\r\n\r\n";
+
+    if (reply.bytesPerSecond > 0)
+    {
+        writeSlowly (client, head.toStdString() + body, reply.bytesPerSecond);
+        return;
+    }
+
     client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
     client.write (body.data(), (int) body.size());
+}
+
+void TestHttpServer::writeSlowly (juce::StreamingSocket& client, const std::string& bytes, int bytesPerSecond)
+{
+    // A tenth of a second's worth at a time.
+    const auto step = (size_t) juce::jmax (1, bytesPerSecond / 10);
+
+    for (size_t sent = 0; sent < bytes.size(); sent += step)
+    {
+        const auto n = (int) std::min (step, bytes.size() - sent);
+
+        if (threadShouldExit() || client.write (bytes.data() + sent, n) != n)
+            return;
+
+        for (int waited = 0; waited < 100 && ! threadShouldExit(); waited += 10)
+            juce::Thread::sleep (10);
+    }
+}
+
+//==============================================================================
+SilentTcpListener::SilentTcpListener() : juce::Thread ("silent tcp listener")
+{
+    if (listener.createListener (0, "127.0.0.1"))
+        port = listener.getBoundPort();
+
+    startThread();
+}
+
+SilentTcpListener::~SilentTcpListener()
+{
+    signalThreadShouldExit();
+    listener.close();
+    stopThread (5000);
+}
+
+int SilentTcpListener::getNumConnections() const
+{
+    std::lock_guard<std::mutex> l (lock);
+    return (int) connections.size();
+}
+
+void SilentTcpListener::run()
+{
+    while (! threadShouldExit())
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+        if (client == nullptr || threadShouldExit())
+            break;
+
+        std::lock_guard<std::mutex> l (lock);
+        connections.push_back (std::move (client));
+    }
 }

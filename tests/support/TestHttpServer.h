@@ -23,6 +23,7 @@ public:
         juce::String body;
         int delayMs = 0;                  // wait this long before answering
         bool closeWithoutReply = false;   // hang up instead of answering
+        int bytesPerSecond = 0;           // when set, the reply trickles out this slowly
     };
 
     using Handler = std::function<Reply (const Request&)>;
@@ -43,9 +44,31 @@ private:
     void run() override;
     void serve (juce::StreamingSocket&);
 
+    void writeSlowly (juce::StreamingSocket&, const std::string& bytes, int bytesPerSecond);
+
     juce::StreamingSocket listener;
     int port = 0;
     mutable std::mutex lock;
     Handler handler;
     std::vector<Request> requests;
+};
+
+// Accepts TCP connections on 127.0.0.1 and never sends or reads a byte: a client speaking TLS
+// to it waits for a handshake that never comes. Let go of its connections when destroyed.
+class SilentTcpListener : private juce::Thread
+{
+public:
+    SilentTcpListener();
+    ~SilentTcpListener() override;
+
+    int getPort() const noexcept { return port; }
+    int getNumConnections() const;
+
+private:
+    void run() override;
+
+    juce::StreamingSocket listener;
+    int port = 0;
+    mutable std::mutex lock;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> connections;
 };
