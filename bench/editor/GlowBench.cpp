@@ -104,17 +104,16 @@ static void BM_GlowPaintUnmasked (benchmark::State& state)
 }
 BENCHMARK (BM_GlowPaintUnmasked)->Unit (benchmark::kMicrosecond);
 
-// The mask pass alone over a rendered layer.
+// The mask pass alone over a layer of both glows.
 static void BM_GlowApplyMask (benchmark::State& state)
 {
     GlowOverlay glow { editorSettings() };
     bringToPeak (glow);
-    auto target = windowImage();
+    juce::Image rendered (juce::Image::ARGB, width, height, true);
     {
-        juce::Graphics g (target);
+        juce::Graphics g (rendered);
         glow.paint (g);
     }
-    const auto rendered = glow.getLayerImage().createCopy();
     const auto mask = GlowOverlay::buildFeatheredMask (panelSilhouette(), width, height, { 31, 35 }, 8);
     auto layer = rendered.createCopy();
 
@@ -126,24 +125,23 @@ static void BM_GlowApplyMask (benchmark::State& state)
 }
 BENCHMARK (BM_GlowApplyMask)->Unit (benchmark::kMicrosecond);
 
-// Drawing the finished layer onto the window alone.
-static void BM_GlowDrawLayer (benchmark::State& state)
+// The first paint of a new overlay: the centre glow, the mask and its cut, once per window.
+static void BM_GlowFirstPaint (benchmark::State& state)
 {
-    GlowOverlay glow { editorSettings() };
-    bringToPeak (glow);
+    const auto silhouette = panelSilhouette();
     auto target = windowImage();
     juce::Graphics g (target);
-    glow.paint (g);
-    const auto layer = glow.getLayerImage().createCopy();
 
     for (auto _ : state)
     {
-        g.setOpacity (1.0f);
-        g.drawImageTransformed (layer, juce::AffineTransform(), false);
+        GlowOverlay glow { editorSettings() };
+        glow.setSourceImage (silhouette);
+        bringToPeak (glow);
+        glow.paint (g);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (BM_GlowDrawLayer)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowFirstPaint)->Unit (benchmark::kMicrosecond);
 
 // Building the feathered mask: once per silhouette and layer size, not per frame.
 static void BM_GlowBuildMask (benchmark::State& state)
