@@ -23,9 +23,19 @@ namespace glowreference
         return c.withAlpha (juce::jlimit (0.0f, 1.0f, a));
     }
 
-    // The layer: both glows, cut by the mask when there is a silhouette.
+    // The mask the layer is cut by, null without a silhouette.
+    inline juce::Image maskFor (const GlowSettings& settings, const juce::Image& silhouette, int width, int height)
+    {
+        if (silhouette.isNull())
+            return {};
+        return GlowOverlay::buildFeatheredMask (silhouette, width, height,
+                                                { (int) settings.maskOffsetX, (int) settings.maskOffsetY },
+                                                settings.featherRadius);
+    }
+
+    // The layer: both glows, cut by the mask when there is one.
     inline juce::Image renderLayer (const GlowSettings& settings, const State& state, int width, int height,
-                                    const juce::Image& silhouette)
+                                    const juce::Image& mask)
     {
         constexpr float quiet = 0.001f;
         juce::Image layer (juce::Image::ARGB, width, height, true);
@@ -68,10 +78,8 @@ namespace glowreference
             }
         }
 
-        if (silhouette.isValid())
-            GlowOverlay::applyMaskToLayer (layer, GlowOverlay::buildFeatheredMask (
-                silhouette, width, height, { (int) settings.maskOffsetX, (int) settings.maskOffsetY },
-                settings.featherRadius));
+        if (mask.isValid())
+            GlowOverlay::applyMaskToLayer (layer, mask);
         return layer;
     }
 

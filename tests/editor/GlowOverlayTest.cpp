@@ -390,23 +390,24 @@ namespace
         const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
         Difference d;
         for (int y = 0; y < pa.height; ++y)
-            for (int x = 0; x < pa.width; ++x)
-                for (int i = 0; i < pa.pixelStride; ++i)
-                {
-                    const auto diff = std::abs ((int) pa.getPixelPointer (x, y)[i] - (int) pb.getPixelPointer (x, y)[i]);
-                    if (diff > d.most)
-                        d = { diff, x, y };
-                }
+        {
+            const auto* la = pa.getLinePointer (y);
+            const auto* lb = pb.getLinePointer (y);
+            for (int i = 0; i < pa.width * pa.pixelStride; ++i)
+            {
+                const auto diff = std::abs ((int) la[i] - (int) lb[i]);
+                if (diff > d.most)
+                    d = { diff, i / pa.pixelStride, y };
+            }
+        }
         return d;
     }
 
     // The overlay's paint and the whole-window render of its present state, each on a copy of
     // the background.
     Difference againstWholeWindowRender (GlowOverlay& glow, const GlowSettings& settings,
-                                         const juce::Image& silhouette, bool artwork)
+                                         const juce::Image& mask, const juce::Image& background)
     {
-        const auto background = windowBackground (artwork, glow.getWidth(), glow.getHeight());
-
         auto painted = background.createCopy();
         {
             juce::Graphics g (painted);
@@ -417,7 +418,7 @@ namespace
         auto expected = background.createCopy();
         {
             juce::Graphics g (expected);
-            glowreference::paint (g, glowreference::renderLayer (settings, state, glow.getWidth(), glow.getHeight(), silhouette), state);
+            glowreference::paint (g, glowreference::renderLayer (settings, state, glow.getWidth(), glow.getHeight(), mask), state);
         }
         return largestDifference (painted, expected);
     }
@@ -449,11 +450,16 @@ TEST (GlowOverlay, PaintMatchesTheWholeWindowRender)
         { "another size",                                  0.6f,   0.9f,  true,  true,  20, 0.35f, true, 240, 180 },
     };
 
+    // Most cases share the window's size: its mask and backgrounds are made once.
+    const auto windowMask = glowreference::maskFor (manualTicks(), panelSilhouette(), 413, 434);
+    const juce::Image windowBackgrounds[] = { windowBackground (false, 413, 434), windowBackground (true, 413, 434) };
+
     for (const auto& c : cases)
     {
         auto settings = manualTicks();
         settings.baseLevel = c.baseLevel;
         const auto silhouette = c.masked ? panelSilhouette() : juce::Image();
+        const auto windowSized = c.width == 413 && c.height == 434;
 
         GlowOverlay glow { settings };
         glow.setSourceImage (silhouette);
@@ -465,9 +471,14 @@ TEST (GlowOverlay, PaintMatchesTheWholeWindowRender)
         for (int i = 0; i < c.ticks; ++i)
             glow.timerCallback();
 
+        const auto mask = ! c.masked ? juce::Image()
+                        : windowSized ? windowMask
+                                      : glowreference::maskFor (settings, silhouette, c.width, c.height);
         for (const bool artwork : { false, true })
         {
-            const auto d = againstWholeWindowRender (glow, settings, silhouette, artwork);
+            const auto background = windowSized ? windowBackgrounds[artwork ? 1 : 0]
+                                                 : windowBackground (artwork, c.width, c.height);
+            const auto d = againstWholeWindowRender (glow, settings, mask, background);
             EXPECT_LE (d.most, allowedDifference (artwork)) << c.what << (artwork ? ", on the artwork" : ", on its own")
                                   << ": differs by " << d.most << " at " << d.x << ", " << d.y;
         }
@@ -485,6 +496,8 @@ TEST (GlowOverlay, PaintMatchesTheWholeWindowRenderWhileAnimating)
     glow.setBounds (0, 0, 413, 434);
     glow.triggerPulse();
     glow.setBreathing (true);
+    const auto mask = glowreference::maskFor (settings, silhouette, 413, 434);
+    const juce::Image backgrounds[] = { windowBackground (false, 413, 434), windowBackground (true, 413, 434) };
 
     for (int tick = 1; tick <= 120; ++tick)
     {
@@ -495,7 +508,13 @@ TEST (GlowOverlay, PaintMatchesTheWholeWindowRenderWhileAnimating)
             continue;
 
         const auto onArtwork = tick % 2 == 0;
-        const auto d = againstWholeWindowRender (glow, settings, silhouette, onArtwork);
+        const auto d = againstWholeWindowRender (glow, settings, mask, backgrounds[onArtwork ? 1 : 0]);
         EXPECT_LE (d.most, allowedDifference (onArtwork)) << "tick " << tick << ": differs by " << d.most << " at " << d.x << ", " << d.y;
     }
+
+    // A new size: the glow is made again for it.
+    glow.setBounds (0, 0, 300, 200);
+    const auto d = againstWholeWindowRender (glow, settings, glowreference::maskFor (settings, silhouette, 300, 200),
+                                             windowBackground (false, 300, 200));
+    EXPECT_LE (d.most, allowedDifference (false)) << "after a resize: differs by " << d.most << " at " << d.x << ", " << d.y;
 }
