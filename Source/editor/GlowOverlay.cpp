@@ -1,6 +1,8 @@
 #include "GlowOverlay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -112,90 +114,215 @@ void GlowOverlay::timerCallback()
 
 void GlowOverlay::resized()
 {
-    if (getWidth() > 0 && getHeight() > 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    if (centreGlow.getWidth() != getWidth() || centreGlow.getHeight() != getHeight())
     {
-        layerImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        dirty = true;
+        renderCentreGlow();
+        maskValid = false;
     }
+    dirty = true;
 }
 
 void GlowOverlay::paint (juce::Graphics& g)
 {
     if (glowLevel < quiet && baseGlowLevel < quiet)
         return;
-    if (layerImage.isNull())
+    if (centreGlow.isNull())
         return;
+    if (! maskValid)
+        buildMask();
 
-    renderLayer();
-    applyMask();
+    auto patch = pointerArea();
+    if (! litArea.intersectsRectangle (patch))
+        patch = {};
 
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (layerImage, juce::AffineTransform(), false);
+    const juce::Graphics::ScopedSaveState whole (g);
+    g.reduceClipRegion (litArea);
+
+    // Around the pointer the patch carries both glows; the cut centre glow covers the rest.
+    if (glowLevel > quiet)
+    {
+        const juce::Graphics::ScopedSaveState centre (g);
+        if (! patch.isEmpty())
+            g.excludeClipRegion (patch);
+        g.setOpacity (clampUnit (glowLevel));
+        g.drawImageAt (cutCentreGlow, 0, 0);
+    }
+
+    if (! patch.isEmpty())
+    {
+        g.setOpacity (1.0f);
+        g.drawImageAt (renderPointerPatch (patch), patch.getX(), patch.getY());
+    }
 }
 
-void GlowOverlay::renderLayer()
+void GlowOverlay::renderCentreGlow()
 {
-    layerImage.clear (layerImage.getBounds(), juce::Colours::transparentBlack);
-    juce::Graphics lg (layerImage);
+    centreGlow = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    juce::Graphics lg (centreGlow);
 
-    const auto w = (float) layerImage.getWidth();
-    const auto h = (float) layerImage.getHeight();
+    const auto w = (float) centreGlow.getWidth();
+    const auto h = (float) centreGlow.getHeight();
     const auto r = juce::jmax (w, h);
     const auto white = juce::Colours::white;
     const auto inner = settings.innerColour;
     const auto outer = settings.outerColour;
 
-    if (glowLevel > quiet)
+    // At full level; a paint draws it with the glow's level as opacity.
+    juce::ColourGradient centre (white, w / 2.0f, h / 2.0f,
+                                 alpha (outer, 0.0f), w / 2.0f + 0.95f * r, h / 2.0f, true);
+    centre.addColour (0.15, alpha (white, 0.95f));
+    centre.addColour (0.3,  alpha (inner, 0.85f));
+    centre.addColour (0.5,  alpha (inner, 0.6f));
+    centre.addColour (0.7,  alpha (outer, 0.3f));
+    centre.addColour (0.85, alpha (outer, 0.1f));
+    lg.setGradientFill (centre);
+    lg.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, h));
+}
+
+juce::ColourGradient GlowOverlay::pointerGradient() const
+{
+    const auto w = (float) centreGlow.getWidth();
+    const auto h = (float) centreGlow.getHeight();
+    const auto r = juce::jmax (w, h);
+    const auto l = baseGlowLevel;
+    const auto cx = w * mouseX;
+    const auto cy = h * mouseY;
+    const auto white = juce::Colours::white;
+    const auto inner = settings.innerColour;
+    const auto outer = settings.outerColour;
+
+    juce::ColourGradient pointer (alpha (white, l), cx, cy,
+                                  alpha (outer, 0.0f), cx + r * settings.mouseGlowRadius, cy, true);
+    pointer.addColour (0.2,  alpha (white, l * 0.9f));
+    pointer.addColour (0.4,  alpha (inner, l * 0.6f));
+    pointer.addColour (0.65, alpha (outer, l * 0.25f));
+    pointer.addColour (0.85, alpha (outer, l * 0.05f));
+    return pointer;
+}
+
+// The layer pixels the mouse glow lights, a pixel to spare on each side; empty while it is dark.
+juce::Rectangle<int> GlowOverlay::pointerArea() const
+{
+    if (baseGlowLevel <= quiet)
+        return {};
+
+    const auto w = (float) centreGlow.getWidth();
+    const auto h = (float) centreGlow.getHeight();
+    const auto radius = juce::jmax (w, h) * settings.mouseGlowRadius;
+    const auto cx = w * mouseX;
+    const auto cy = h * mouseY;
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (cx - radius, cy - radius, cx + radius, cy + radius)
+                          .getSmallestIntegerContainer()
+                          .expanded (1);
+    return area.getIntersection (centreGlow.getBounds());
+}
+
+// Both glows over the given layer area, cut by the mask there: the layer as a whole-window
+// render would hold it. Returned as a view of the scratch image, at its top-left corner.
+juce::Image GlowOverlay::renderPointerPatch (juce::Rectangle<int> area)
+{
+    if (patchImage.getWidth() < area.getWidth() || patchImage.getHeight() < area.getHeight())
+        patchImage = juce::Image (juce::Image::ARGB, juce::jmax (area.getWidth(), patchImage.getWidth()),
+                                  juce::jmax (area.getHeight(), patchImage.getHeight()), false);
+
+    auto patch = patchImage.getClippedImage (area.withZeroOrigin());
     {
-        const auto l = glowLevel;
-        juce::ColourGradient centre (alpha (white, l), w / 2.0f, h / 2.0f,
-                                     alpha (outer, 0.0f), w / 2.0f + 0.95f * r, h / 2.0f, true);
-        centre.addColour (0.15, alpha (white, l * 0.95f));
-        centre.addColour (0.3,  alpha (inner, l * 0.85f));
-        centre.addColour (0.5,  alpha (inner, l * 0.6f));
-        centre.addColour (0.7,  alpha (outer, l * 0.3f));
-        centre.addColour (0.85, alpha (outer, l * 0.1f));
-        lg.setGradientFill (centre);
-        lg.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, h));
+        const juce::Image::BitmapData px (patch, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < px.height; ++y)
+            std::memset (px.getLinePointer (y), 0, (size_t) (px.width * px.pixelStride));
     }
 
-    if (baseGlowLevel > quiet)
     {
-        const auto l = baseGlowLevel;
-        const auto cx = w * mouseX;
-        const auto cy = h * mouseY;
-        juce::ColourGradient pointer (alpha (white, l), cx, cy,
-                                      alpha (outer, 0.0f), cx + r * settings.mouseGlowRadius, cy, true);
-        pointer.addColour (0.2,  alpha (white, l * 0.9f));
-        pointer.addColour (0.4,  alpha (inner, l * 0.6f));
-        pointer.addColour (0.65, alpha (outer, l * 0.25f));
-        pointer.addColour (0.85, alpha (outer, l * 0.05f));
-        lg.setGradientFill (pointer);
-        lg.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, h));
+        juce::Graphics pg (patch);
+        pg.setOrigin (-area.getPosition());
+        pg.reduceClipRegion (litArea);
+
+        if (glowLevel > quiet)
+        {
+            pg.setOpacity (clampUnit (glowLevel));
+            pg.drawImageAt (centreGlow, 0, 0);
+            pg.setOpacity (1.0f);
+        }
+
+        pg.setGradientFill (pointerGradient());
+        pg.fillRect (centreGlow.getBounds().toFloat());
+    }
+
+    if (maskImage.isValid())
+    {
+        auto cut = litArea;
+        cut.clipTo (area);
+        for (const auto& r : cut)
+        {
+            auto part = patch.getClippedImage (r - area.getPosition());
+            applyMaskToLayer (part, maskImage.getClippedImage (r));
+        }
+    }
+    return patch;
+}
+
+namespace
+{
+    // The largest rectangle of pixels the mask keeps dark, found row by row as the largest
+    // rectangle under the histogram of dark runs ending on that row.
+    juce::Rectangle<int> largestDarkRectangle (const juce::Image& mask)
+    {
+        const juce::Image::BitmapData px (mask, juce::Image::BitmapData::readOnly);
+        std::vector<int> heights ((size_t) px.width + 1, 0);   // the extra column closes every row
+        std::vector<int> open;
+        juce::Rectangle<int> best;
+
+        for (int y = 0; y < px.height; ++y)
+        {
+            for (int x = 0; x < px.width; ++x)
+                heights[(size_t) x] = *px.getPixelPointer (x, y) == 0 ? heights[(size_t) x] + 1 : 0;
+
+            open.clear();
+            for (int x = 0; x <= px.width; ++x)
+            {
+                while (! open.empty() && heights[(size_t) open.back()] >= heights[(size_t) x])
+                {
+                    const int height = heights[(size_t) open.back()];
+                    open.pop_back();
+                    const int left = open.empty() ? 0 : open.back() + 1;
+                    if ((juce::int64) height * (x - left) > (juce::int64) best.getWidth() * best.getHeight())
+                        best = { left, y - height + 1, x - left, height };
+                }
+                open.push_back (x);
+            }
+        }
+        return best;
     }
 }
 
 void GlowOverlay::buildMask()
 {
-    if (sourceImage.isNull() || layerImage.isNull())
+    if (centreGlow.isNull())
         return;
 
-    maskImage = buildFeatheredMask (sourceImage, layerImage.getWidth(), layerImage.getHeight(),
-                                    { (int) settings.maskOffsetX, (int) settings.maskOffsetY },
-                                    settings.featherRadius);
+    if (sourceImage.isNull())
+    {
+        // Nothing to cut: the light covers the whole window.
+        maskImage = {};
+        cutCentreGlow = centreGlow;
+        litArea = centreGlow.getBounds();
+    }
+    else
+    {
+        maskImage = buildFeatheredMask (sourceImage, centreGlow.getWidth(), centreGlow.getHeight(),
+                                        { (int) settings.maskOffsetX, (int) settings.maskOffsetY },
+                                        settings.featherRadius);
+        cutCentreGlow = centreGlow.createCopy();
+        applyMaskToLayer (cutCentreGlow, maskImage);
+        // A few rectangles around the panel rather than every lit pixel: clipping to a long
+        // list costs more than drawing the dark corners it would leave out.
+        litArea = centreGlow.getBounds();
+        litArea.subtract (largestDarkRectangle (maskImage));
+    }
     maskValid = true;
-}
-
-void GlowOverlay::applyMask()
-{
-    if (layerImage.isNull() || sourceImage.isNull())
-        return;
-
-    if (! maskValid || maskImage.isNull()
-        || maskImage.getWidth() != layerImage.getWidth() || maskImage.getHeight() != layerImage.getHeight())
-        buildMask();
-
-    applyMaskToLayer (layerImage, maskImage);
 }
 
 juce::Image GlowOverlay::buildFeatheredMask (const juce::Image& silhouette, int width, int height,

@@ -22,8 +22,13 @@ struct GlowSettings
 };
 
 // The light over the whole window: a centre glow that pulses on opening and breathes while the
-// plug-in sounds, and a mouse glow. Both are rendered into an off-screen layer that is cut by
-// the main panel's silhouette, so the light falls around the panel, not on it.
+// plug-in sounds, and a mouse glow. Both are cut by the main panel's silhouette, so the light
+// falls around the panel, not on it.
+//
+// The window repaints the glow 30 times a second, so a paint does as little as it can: the centre
+// glow is rendered and cut once per size at full level and drawn with its level as opacity; only
+// the few pixels the mouse glow reaches are rendered afresh, both glows together, and cut there.
+// Most of the panel, where the mask removes all light, is left out.
 class GlowOverlay : public juce::Component,
                     public juce::Timer
 {
@@ -48,9 +53,8 @@ public:
     float getMouseY() const noexcept         { return mouseY; }
     bool isPulseActive() const noexcept      { return pulseActive; }
     bool needsRepaint() const noexcept       { return dirty; }
-    const juce::Image& getLayerImage() const noexcept { return layerImage; }
 
-    // The mask as the layer uses it: 255 passes the glow, 0 under the silhouette (placed at
+    // The mask as the glow uses it: 255 passes the glow, 0 under the silhouette (placed at
     // offset), a ramp over featherRadius pixels beside it.
     static juce::Image buildFeatheredMask (const juce::Image& silhouette, int width, int height,
                                            juce::Point<int> offset, int featherRadius);
@@ -58,13 +62,15 @@ public:
     static void applyMaskToLayer (juce::Image& layer, const juce::Image& mask);
 
 private:
-    void renderLayer();
+    void renderCentreGlow();
     void buildMask();
-    void applyMask();
+    juce::Rectangle<int> pointerArea() const;
+    juce::Image renderPointerPatch (juce::Rectangle<int> area);
+    juce::ColourGradient pointerGradient() const;
 
     GlowSettings settings;
     juce::Image sourceImage;
-    juce::Image layerImage;
+    juce::Image centreGlow;          // at full level, uncut; one per size
     bool dirty = true;
     float breathAngle = 0.0f;
     float glowLevel = 0.0f;
@@ -75,7 +81,10 @@ private:
     float pulseAngle = 0.0f;
     bool breathing = false;
     juce::Image maskImage;
-    bool maskValid = false;
+    bool maskValid = false;          // mask, cut centre glow and lit area match silhouette and size
+    juce::Image cutCentreGlow;       // centreGlow cut by the mask
+    juce::RectangleList<int> litArea;  // a few rectangles holding every pixel the mask lets light through
+    juce::Image patchImage;          // scratch for the pixels around the pointer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

@@ -1,6 +1,10 @@
 #include "editor/GlowOverlay.h"
+#include "GlowOverlayReference.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -24,17 +28,19 @@ namespace
         return mask.getPixelAt (x, y).getAlpha();
     }
 
-    int layerAlpha (const GlowOverlay& glow, int x, int y)
-    {
-        const juce::Image::BitmapData px (glow.getLayerImage(), juce::Image::BitmapData::readOnly);
-        return reinterpret_cast<const juce::PixelARGB*> (px.getPixelPointer (x, y))->getAlpha();
-    }
-
-    void paintOnce (GlowOverlay& glow)
+    // What a paint leaves on a transparent window of the overlay's size.
+    juce::Image paintOnce (GlowOverlay& glow)
     {
         juce::Image target (juce::Image::ARGB, glow.getWidth(), glow.getHeight(), true);
         juce::Graphics g (target);
         glow.paint (g);
+        return target;
+    }
+
+    int alphaAt (const juce::Image& picture, int x, int y)
+    {
+        const juce::Image::BitmapData px (picture, juce::Image::BitmapData::readOnly);
+        return reinterpret_cast<const juce::PixelARGB*> (px.getPixelPointer (x, y))->getAlpha();
     }
 }
 
@@ -250,15 +256,15 @@ TEST (GlowOverlay, PaintCutsTheLayerAtTheTruncatedOffset)
         glow.triggerPulse();
         for (int i = 0; i < 21; ++i)
             glow.timerCallback();
-        paintOnce (glow);
+        return paintOnce (glow);
     };
 
     GlowOverlay plain { manualTicks() };
-    glowing (plain);
+    const auto unmasked = glowing (plain);
 
     GlowOverlay cut { manualTicks() };
     cut.setSourceImage (solidSilhouette (350, 364));
-    glowing (cut);
+    const auto masked = glowing (cut);
 
     struct Probe { int x, y; int maskValue; };
     const Probe probes[] = {
@@ -270,9 +276,9 @@ TEST (GlowOverlay, PaintCutsTheLayerAtTheTruncatedOffset)
     };
     for (const auto& p : probes)
     {
-        const auto a = layerAlpha (plain, p.x, p.y);
+        const auto a = alphaAt (unmasked, p.x, p.y);
         ASSERT_GT (a, 0) << "the reference glow reaches " << p.x << ", " << p.y;
-        EXPECT_EQ (layerAlpha (cut, p.x, p.y), a * p.maskValue / 255) << p.x << ", " << p.y;
+        EXPECT_EQ (alphaAt (masked, p.x, p.y), a * p.maskValue / 255) << p.x << ", " << p.y;
     }
 }
 
@@ -284,20 +290,19 @@ TEST (GlowOverlay, NewSilhouetteRebuildsTheMask)
     glow.triggerPulse();
     for (int i = 0; i < 30; ++i)
         glow.timerCallback();
-    paintOnce (glow);
-    EXPECT_EQ (layerAlpha (glow, 40, 40), 0);   // (31..40, 35..44)
-    EXPECT_GT (layerAlpha (glow, 70, 70), 0);
+    auto picture = paintOnce (glow);
+    EXPECT_EQ (alphaAt (picture, 40, 40), 0);   // (31..40, 35..44)
+    EXPECT_GT (alphaAt (picture, 70, 70), 0);
 
     glow.setSourceImage (solidSilhouette (50, 50));
-    paintOnce (glow);
-    EXPECT_EQ (layerAlpha (glow, 70, 70), 0);
+    picture = paintOnce (glow);
+    EXPECT_EQ (alphaAt (picture, 70, 70), 0);
 
     // A new size rebuilds it too.
     glow.setBounds (0, 0, 120, 120);
-    paintOnce (glow);
-    EXPECT_EQ (glow.getLayerImage().getWidth(), 120);
-    EXPECT_EQ (layerAlpha (glow, 70, 70), 0);
-    EXPECT_GT (layerAlpha (glow, 110, 110), 0);
+    picture = paintOnce (glow);
+    EXPECT_EQ (alphaAt (picture, 70, 70), 0);
+    EXPECT_GT (alphaAt (picture, 110, 110), 0) << "the glow reaches the grown part";
 }
 
 TEST (GlowOverlay, DrawsNothingWhenQuietOrSizeless)
@@ -321,9 +326,12 @@ TEST (GlowOverlay, DrawsNothingWhenQuietOrSizeless)
     GlowOverlay empty { manualTicks() };
     empty.setBounds (0, 0, 0, 40);
     empty.timerCallback();
-    EXPECT_TRUE (empty.getLayerImage().isNull());
-    juce::Graphics g (target);
-    empty.paint (g);   // nothing to draw, nothing to crash
+    juce::Image untouched (juce::Image::ARGB, 50, 50, true);
+    {
+        juce::Graphics g (untouched);
+        empty.paint (g);   // nothing to draw, nothing to crash
+    }
+    EXPECT_EQ (untouched.getPixelAt (25, 25).getAlpha(), 0);
 }
 
 TEST (GlowOverlay, MouseGlowFollowsThePointer)
@@ -333,9 +341,180 @@ TEST (GlowOverlay, MouseGlowFollowsThePointer)
     for (int i = 0; i < 60; ++i)
         glow.timerCallback();
     glow.setMousePosition (0.1f, 0.9f);
-    paintOnce (glow);
-    const auto near = layerAlpha (glow, 41, 390);
+    const auto picture = paintOnce (glow);
+    const auto near = alphaAt (picture, 41, 390);
     EXPECT_GT (near, 0);
-    EXPECT_GT (near, layerAlpha (glow, 370, 40));
-    EXPECT_EQ (layerAlpha (glow, 370, 40), 0) << "beyond a quarter of the window's larger side";
+    EXPECT_GT (near, alphaAt (picture, 370, 40));
+    EXPECT_EQ (alphaAt (picture, 370, 40), 0) << "beyond a quarter of the window's larger side";
+}
+
+// The paint draws the same picture as rendering both glows over the whole window and cutting
+// that layer by the mask: its own pixels within 2 of 255 in every byte. The centre glow is a
+// full-level picture scaled by its level, which rounds its colour and its alpha apart by a step;
+// blended onto the window's artwork that can show as one step more.
+namespace
+{
+    int allowedDifference (bool onArtwork)
+    {
+        return onArtwork ? 3 : 2;
+    }
+
+    juce::Image panelSilhouette()
+    {
+        return juce::ImageCache::getFromMemory (BinaryData::TARNOVA_Main_pill_mask_png,
+                                                BinaryData::TARNOVA_Main_pill_mask_pngSize);
+    }
+
+    // What the glow is seen on: nothing (its own pixels) or the window's artwork.
+    juce::Image windowBackground (bool artwork, int w, int h)
+    {
+        if (! artwork)
+            return juce::Image (juce::Image::ARGB, w, h, true);
+
+        juce::Image window (juce::Image::RGB, w, h, true);
+        juce::Graphics g (window);
+        const auto art = juce::ImageCache::getFromMemory (BinaryData::TARNOVA_2_BG_2_png, BinaryData::TARNOVA_2_BG_2_pngSize);
+        g.drawImage (art, 0, 0, w, h, 0, 0, art.getWidth(), art.getHeight());
+        return window;
+    }
+
+    struct Difference
+    {
+        int most = 0, x = -1, y = -1;
+    };
+
+    // The largest difference of any stored byte between two pictures of one size and format.
+    Difference largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+        Difference d;
+        for (int y = 0; y < pa.height; ++y)
+        {
+            const auto* la = pa.getLinePointer (y);
+            const auto* lb = pb.getLinePointer (y);
+            for (int i = 0; i < pa.width * pa.pixelStride; ++i)
+            {
+                const auto diff = std::abs ((int) la[i] - (int) lb[i]);
+                if (diff > d.most)
+                    d = { diff, i / pa.pixelStride, y };
+            }
+        }
+        return d;
+    }
+
+    // The overlay's paint and the whole-window render of its present state, each on a copy of
+    // the background.
+    Difference againstWholeWindowRender (GlowOverlay& glow, const GlowSettings& settings,
+                                         const juce::Image& mask, const juce::Image& background)
+    {
+        auto painted = background.createCopy();
+        {
+            juce::Graphics g (painted);
+            glow.paint (g);
+        }
+
+        const auto state = glowreference::stateOf (glow);
+        auto expected = background.createCopy();
+        {
+            juce::Graphics g (expected);
+            glowreference::paint (g, glowreference::renderLayer (settings, state, glow.getWidth(), glow.getHeight(), mask), state);
+        }
+        return largestDifference (painted, expected);
+    }
+}
+
+TEST (GlowOverlay, PaintMatchesTheWholeWindowRender)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool pulse, breathing;
+        int ticks;
+        float baseLevel = 0.35f;
+        bool masked = true;
+        int width = 413, height = 434;
+    };
+    const Case cases[] = {
+        { "pulse at its peak, pointer on the panel",       0.3f,   0.7f,  true,  false, 21 },
+        { "pulse rising, pointer above the panel",         0.5f,   0.03f, true,  false, 8 },
+        { "breath near its top, pointer on the left edge", 0.075f, 0.5f,  false, true,  40 },
+        { "breath falling, pointer on a rounded corner",   0.09f,  0.1f,  false, true,  70 },
+        { "breath, pointer in the window's corner",        1.0f,   1.0f,  false, true,  25 },
+        { "pulse and breath, pointer in the middle",       0.5f,   0.5f,  true,  true,  15 },
+        { "mouse glow alone, rising",                      0.1f,   0.5f,  false, false, 1 },
+        { "mouse glow alone, settled beside the panel",    0.97f,  0.04f, false, false, 300 },
+        { "centre glow alone",                             0.3f,   0.7f,  false, true,  50, 0.0f },
+        { "no silhouette",                                 0.8f,   0.2f,  true,  true,  20, 0.35f, false },
+        { "another size",                                  0.6f,   0.9f,  true,  true,  20, 0.35f, true, 240, 180 },
+    };
+
+    // Most cases share the window's size: its mask and backgrounds are made once.
+    const auto windowMask = glowreference::maskFor (manualTicks(), panelSilhouette(), 413, 434);
+    const juce::Image windowBackgrounds[] = { windowBackground (false, 413, 434), windowBackground (true, 413, 434) };
+
+    for (const auto& c : cases)
+    {
+        auto settings = manualTicks();
+        settings.baseLevel = c.baseLevel;
+        const auto silhouette = c.masked ? panelSilhouette() : juce::Image();
+        const auto windowSized = c.width == 413 && c.height == 434;
+
+        GlowOverlay glow { settings };
+        glow.setSourceImage (silhouette);
+        glow.setBounds (0, 0, c.width, c.height);
+        glow.setMousePosition (c.x, c.y);
+        if (c.pulse)
+            glow.triggerPulse();
+        glow.setBreathing (c.breathing);
+        for (int i = 0; i < c.ticks; ++i)
+            glow.timerCallback();
+
+        const auto mask = ! c.masked ? juce::Image()
+                        : windowSized ? windowMask
+                                      : glowreference::maskFor (settings, silhouette, c.width, c.height);
+        for (const bool artwork : { false, true })
+        {
+            const auto background = windowSized ? windowBackgrounds[artwork ? 1 : 0]
+                                                 : windowBackground (artwork, c.width, c.height);
+            const auto d = againstWholeWindowRender (glow, settings, mask, background);
+            EXPECT_LE (d.most, allowedDifference (artwork)) << c.what << (artwork ? ", on the artwork" : ", on its own")
+                                  << ": differs by " << d.most << " at " << d.x << ", " << d.y;
+        }
+    }
+}
+
+// Levels and pointer positions as they come while the window is open: the opening pulse, a
+// breath, and a pointer sweeping in and out of the panel.
+TEST (GlowOverlay, PaintMatchesTheWholeWindowRenderWhileAnimating)
+{
+    const auto settings = manualTicks();
+    const auto silhouette = panelSilhouette();
+    GlowOverlay glow { settings };
+    glow.setSourceImage (silhouette);
+    glow.setBounds (0, 0, 413, 434);
+    glow.triggerPulse();
+    glow.setBreathing (true);
+    const auto mask = glowreference::maskFor (settings, silhouette, 413, 434);
+    const juce::Image backgrounds[] = { windowBackground (false, 413, 434), windowBackground (true, 413, 434) };
+
+    for (int tick = 1; tick <= 120; ++tick)
+    {
+        const auto angle = (float) tick * 0.09f;
+        glow.setMousePosition (0.5f + 0.55f * std::cos (angle), 0.5f + 0.55f * std::sin (1.3f * angle));
+        glow.timerCallback();
+        if (tick % 3 != 0)
+            continue;
+
+        const auto onArtwork = tick % 2 == 0;
+        const auto d = againstWholeWindowRender (glow, settings, mask, backgrounds[onArtwork ? 1 : 0]);
+        EXPECT_LE (d.most, allowedDifference (onArtwork)) << "tick " << tick << ": differs by " << d.most << " at " << d.x << ", " << d.y;
+    }
+
+    // A new size: the glow is made again for it.
+    glow.setBounds (0, 0, 300, 200);
+    const auto d = againstWholeWindowRender (glow, settings, glowreference::maskFor (settings, silhouette, 300, 200),
+                                             windowBackground (false, 300, 200));
+    EXPECT_LE (d.most, allowedDifference (false)) << "after a resize: differs by " << d.most << " at " << d.x << ", " << d.y;
 }
