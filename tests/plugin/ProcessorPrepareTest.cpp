@@ -224,3 +224,46 @@ TEST (ProcessorPrepare, ReleaseKeepsTheBookkeeping)
     neverPrepared.releaseResources();
     EXPECT_EQ (PI::dryBuffer (neverPrepared).getNumSamples(), 0);
 }
+
+// Validators prepare at rates no studio runs (about 1.2 kHz and 1.2 MHz). Debug builds must
+// stay free of JUCE's assertions there (the suite fails on any), and every build must give
+// finite output in every style.
+TEST (ProcessorPrepare, EveryRateFromOneKilohertzToOnePointTwoMegahertzRunsCleanly)
+{
+    const double rates[] = { 1000.0, 1234.5678, 2000.0, 4000.0, 8000.0, 12345.678, 22050.0, 44100.0,
+                             123456.78, 192000.0, 384000.0, 768000.0, 1000000.0, 1234567.8 };
+
+    for (double rate : rates)
+    {
+        for (int style = 0; style < 3; ++style)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, style " + juce::String (style));
+            TARNOVAAudioProcessor p;
+            setParameter (p, ParamIDs::style, (float) style);
+            p.setPlayConfigDetails (2, 2, rate, 512);
+            p.prepareToPlay (rate, 512);
+
+            juce::AudioBuffer<float> buffer (2, 512);
+            bool finite = true;
+
+            // Both ends of every setting, and a change of style on the way.
+            for (int b = 0; b < 8; ++b)
+            {
+                const float end = (float) (b % 2);
+                setParameter (p, ParamIDs::depth, end);
+                setParameter (p, ParamIDs::hue, end);
+                setParameter (p, ParamIDs::expanse, 1.0f - end);
+                setParameter (p, ParamIDs::infernoDrive, b % 2 == 0 ? 1.0f : 10.0f);
+
+                if (b == 4)
+                    setParameter (p, ParamIDs::style, (float) ((style + 1) % 3));
+
+                fillNoise (buffer, b);
+                process (p, buffer);
+                finite = finite && allFinite (buffer);
+            }
+
+            EXPECT_TRUE (finite);
+        }
+    }
+}

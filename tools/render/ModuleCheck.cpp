@@ -262,6 +262,31 @@ namespace
 
         c.expect (differ, "Expanse 0 and Expanse 1 render differently");
     }
+
+    // The rates Steinberg's validator prepares at, far outside any studio's: every style must
+    // still give finite output.
+    void checkOddRates (Checker& c, juce::AudioPluginInstance& plugin)
+    {
+        for (double rate : { 1234.5678, 12345.678, 123456.78, 1234567.8 })
+        {
+            const auto input = Render::makeTestSignal (rate, 0.1);
+            bool finite = true;
+            float loudest = 0.0f;
+
+            for (int style = 0; style < 3; ++style)
+            {
+                Render::Settings settings;
+                settings.sampleRate = rate;
+                Render::applyStyleStart (settings, style);
+                float peak = 0.0f;
+                finite = allFinite (Render::process (plugin, input, settings), peak) && finite;
+                loudest = juce::jmax (loudest, peak);
+            }
+
+            c.expect (finite && loudest < 8.0f, "every style renders finite output at " + juce::String (rate, 4)
+                                                     + " Hz (peak " + juce::String (loudest, 4) + ")");
+        }
+    }
 }
 
 int checkModule (const juce::File& bundle)
@@ -359,6 +384,7 @@ int checkModule (const juce::File& bundle)
         }
     }
 
+    checkOddRates (c, *plugin);
     checkReloadOrder (c, bundle);
     checkRenderOptionsHold (c, bundle);
     checkExpanseDecay (c, bundle);
