@@ -25,8 +25,7 @@ namespace
 
     int numLiveEditors = 0;   // message thread only
 
-    // The window's own start values of Hue and Expanse per style (the processor's presets are
-    // different and apply only when it is prepared).
+    // The window's own start values of Hue and Expanse per style, written on a pick.
     struct StyleStart { float hue, expanse; };
     constexpr StyleStart styleStarts[] { { 0.5f, 0.24f }, { 0.52f, 0.4f }, { 0.4f, 0.08f } };
 
@@ -297,11 +296,18 @@ void TARNOVAAudioProcessorEditor::selectMode (int index)
     auto& state = audioProcessor.valueTreeState;
     const auto start = styleStarts[index];
 
-    if (auto* hue = state.getParameter (ParamIDs::hue))
-        hue->setValueNotifyingHost (start.hue);
+    // Each write is a complete gesture, as the host expects of an edit made in the window.
+    const std::pair<const juce::String*, float> writes[] { { &ParamIDs::hue, start.hue }, { &ParamIDs::expanse, start.expanse } };
 
-    if (auto* expanse = state.getParameter (ParamIDs::expanse))
-        expanse->setValueNotifyingHost (start.expanse);
+    for (const auto& [id, value] : writes)
+    {
+        if (auto* parameter = state.getParameter (*id))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (value);
+            parameter->endChangeGesture();
+        }
+    }
 }
 
 void TARNOVAAudioProcessorEditor::syncDropdownFromCombo()

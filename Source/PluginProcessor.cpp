@@ -8,16 +8,12 @@
 
 namespace
 {
-    struct StyleConstants
-    {
-        float damping, width;
-        float depth, hue, expanse;   // written to the host on an instance's first preparation
-    };
+    struct StyleConstants { float damping, width; };
 
     constexpr StyleConstants styleConstants[] = {
-        { 0.095f, 1.3f, 0.4f,  0.45f, 0.35f },   // Canyon
-        { 0.095f, 0.9f, 0.25f, 0.52f, 0.4f  },   // Cathedral
-        { 0.08f,  1.0f, 0.0f,  0.4f,  0.35f },   // Inferno
+        { 0.095f, 1.3f },   // Canyon
+        { 0.095f, 0.9f },   // Cathedral
+        { 0.08f,  1.0f },   // Inferno
     };
 
     constexpr int canyon = 0, cathedral = 1, inferno = 2;
@@ -174,6 +170,20 @@ TARNOVAAudioProcessor::TARNOVAAudioProcessor()
       valueTreeState (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout()),
       announcementServiceBase (AnnouncementService::defaultBase())
 {
+    // A fresh instance opens on Canyon's sound, which differs from the parameters' defaults.
+    // Set here, before any host reads a value: a write from prepareToPlay reaches a VST3 host
+    // late, as a change reported by a later block, and lands on top of a restored state or of
+    // the host's own settings. The three ranges are 0..1 with skew 1, so real and normalised
+    // values coincide.
+    const std::pair<const juce::String*, float> initialValues[] = {
+        { &ParamIDs::depth, 0.4f },
+        { &ParamIDs::hue, 0.45f },
+        { &ParamIDs::expanse, 0.35f },
+    };
+
+    for (const auto& [id, value] : initialValues)
+        if (auto* parameter = valueTreeState.getParameter (*id))
+            parameter->setValueNotifyingHost (value);
 }
 
 TARNOVAAudioProcessor::~TARNOVAAudioProcessor() = default;
@@ -233,11 +243,7 @@ void TARNOVAAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // The reverb came back with its own starting decay; the next block hands over ours.
     lastDecaySeconds = -1.0f;
 
-    // Presets belong to a fresh instance only: a reload or a rate change keeps the user's sound.
-    const bool writePresets = ! presetsWritten && ! stateRestored.load();
-    presetsWritten = true;
-
-    applyStyle (currentStyle, 0.0f, writePresets);
+    applyStyle (currentStyle, 0.0f);
     enginePrepared = true;
 }
 
@@ -250,7 +256,7 @@ void TARNOVAAudioProcessor::releaseResources()
     infernoStage.reset();
 }
 
-void TARNOVAAudioProcessor::applyStyle (int style, float predelayMs, bool writePresets)
+void TARNOVAAudioProcessor::applyStyle (int style, float predelayMs)
 {
     const auto& constants = styleConstants[juce::jlimit (0, 2, style)];
 
@@ -258,20 +264,6 @@ void TARNOVAAudioProcessor::applyStyle (int style, float predelayMs, bool writeP
     reverb.setPredelayMs (predelayMs);
     reverb.setWidth (constants.width);
     reverb.updateEarlyReflections();
-
-    if (! writePresets)
-        return;
-
-    // The three ranges are 0..1 with skew 1, so real and normalised values coincide.
-    const std::pair<const juce::String*, float> presets[] = {
-        { &ParamIDs::depth, constants.depth },
-        { &ParamIDs::hue, constants.hue },
-        { &ParamIDs::expanse, constants.expanse },
-    };
-
-    for (const auto& [id, value] : presets)
-        if (auto* parameter = valueTreeState.getParameter (*id))
-            parameter->setValueNotifyingHost (value);
 }
 
 //==============================================================================
@@ -540,7 +532,6 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
-    stateRestored = true;
 }
 
 //==============================================================================

@@ -52,9 +52,8 @@ public:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Sets the reverb constants of a style; with writePresets also moves "depth", "hue" and
-    // "expanse" to the style's preset and tells the host.
-    void applyStyle (int style, float predelayMs, bool writePresets = true);
+    // Sets the reverb constants of a style. Writes no parameter: the host owns their values.
+    void applyStyle (int style, float predelayMs);
 
     // Read by the editor's timer; written once per processed block.
     std::atomic<bool> signalActive { false };
@@ -97,9 +96,6 @@ private:
 
     // The engine must never run before a valid preparation.
     bool enginePrepared = false;
-    // Presets are written once per instance, and never over a state the host restored.
-    bool presetsWritten = false;
-    std::atomic<bool> stateRestored { false };
 
     juce::String announcementServiceBase;
 

@@ -37,7 +37,10 @@ ImageSlider::ImageSlider()
     setType (0);
 }
 
-ImageSlider::~ImageSlider() = default;
+ImageSlider::~ImageSlider()
+{
+    hostGesture.reset();   // while this is still an ImageSlider for the listeners
+}
 
 TARNOVAAudioProcessorEditor* ImageSlider::findParentEditor() const
 {
@@ -114,6 +117,7 @@ void ImageSlider::mouseDown (const juce::MouseEvent& e)
     }
 
     dragging = true;
+    beginHostGesture();   // before the press jump, which is already part of the gesture
     // The ball sits 12 px below the pointer that holds it.
     grabY = e.position.y + 12.0f;
 
@@ -153,6 +157,7 @@ void ImageSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     dragging = true;
+    beginHostGesture();
 
     // Relative drag: the ball follows the pointer's travel since the press.
     const auto y = clampTo (e.position.y + 12.0f - grabY + ballYAtPress, trackTop, trackBottom);
@@ -184,10 +189,17 @@ void ImageSlider::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
+void ImageSlider::beginHostGesture()
+{
+    if (hostGesture == nullptr)
+        hostGesture = std::make_unique<juce::Slider::ScopedDragNotification> (*this);
+}
+
 void ImageSlider::endDrag()
 {
     dragging = false;
     anchorValid = false;
+    hostGesture.reset();
 
     if (auto* editor = findParentEditor())
         editor->hideSliderTooltip();

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <memory>
 #include <utility>
 
 class TARNOVAAudioProcessorEditor;
@@ -44,6 +45,7 @@ private:
     TARNOVAAudioProcessorEditor* findParentEditor() const;
     std::pair<float, float> getTrackRangeInParent() const;
     void setValueAtBallY (float y);
+    void beginHostGesture();
     void endDrag();
 
     juce::Image ballImage;
@@ -57,6 +59,9 @@ private:
     int sliderType = 0;
     juce::Font tooltipFont;
     juce::String tooltipText;
+    // Brackets a drag for the slider's listeners, so the attachment tells the host where a
+    // touch begins and ends (juce::Slider's own mouse handling, which would, never runs here).
+    std::unique_ptr<juce::Slider::ScopedDragNotification> hostGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSlider)
 };

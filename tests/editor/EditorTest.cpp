@@ -32,22 +32,43 @@ using namespace synthetic_mouse;
 
 namespace
 {
-    // Every parameter change the host would see, in order, by parameter ID.
+    // Every parameter change the host would see, in order, by parameter ID; `events` also has
+    // the gestures ("begin hue", "hue", "end hue"), a run of changes of one parameter as one.
     struct HostRecorder : juce::AudioProcessorListener
     {
         explicit HostRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
         ~HostRecorder() override { processor.removeListener (this); }
 
-        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
         {
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[index]))
-                ids.push_back (withId->paramID);
+            ids.push_back (idOf (index));
+
+            if (events.empty() || events.back() != ids.back())
+                events.push_back (ids.back());
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ("begin " + idOf (index));
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ("end " + idOf (index));
         }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
+        juce::String idOf (int index) const
+        {
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
+                return withId->paramID;
+
+            return "#" + juce::String (index);
+        }
+
         juce::AudioProcessor& processor;
-        std::vector<juce::String> ids;
+        std::vector<juce::String> ids, events;
     };
 
     struct EditorFixture : ::testing::Test
@@ -187,7 +208,10 @@ TEST_F (EditorFixture, StylePickWritesStyleThenHueThenExpanse)
         HostRecorder recorder (processor);
         EI::dropdown (*editor).onSelect (c.pick);   // what a click on a list entry reports
 
-        EXPECT_EQ (recorder.ids, (std::vector<juce::String> { "style", "hue", "expanse" })) << "pick " << c.pick;
+        EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin style", "style", "end style",
+                                                                 "begin hue", "hue", "end hue",
+                                                                 "begin expanse", "expanse", "end expanse" }))
+            << "pick " << c.pick;
         EXPECT_EQ ((int) raw (ParamIDs::style), c.pick);
         EXPECT_FLOAT_EQ (raw (ParamIDs::hue), c.hue);
         EXPECT_FLOAT_EQ (raw (ParamIDs::expanse), c.expanse);
@@ -416,6 +440,53 @@ TEST_F (EditorFixture, SliderDragDrivesTheWindowsBubble)
 
     release (hue, grab, grab.translated (0.0f, -40.0f));
     EXPECT_FALSE (bubble.isShowing());
+}
+
+// Hosts that record automation by touch need every drag bracketed by one gesture.
+TEST_F (EditorFixture, DragOnEachControlIsOneHostGesture)
+{
+    finishSweep();
+
+    struct Case { const char* id; juce::Component& control; juce::Point<float> grab; juce::Point<float> to; };
+    const Case cases[] {
+        // Sliders: grabbed on the ball (value 0.5: ball centre at y 95.5, pointer 12 px above),
+        // then dragged up, beyond the top and back.
+        { "hue",     EI::hue (*editor),     { EI::hue (*editor).ballX, 83.5f },     { 0.0f, -30.0f } },
+        { "expanse", EI::expanse (*editor), { EI::expanse (*editor).ballX, 83.5f }, { 0.0f, -30.0f } },
+        { "mix",     EI::mix (*editor),     { 50.0f, 50.0f },                       { 0.0f, -40.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        hostSets (c.id, 0.5f);
+
+        HostRecorder recorder (processor);
+        press (c.control, c.grab);
+        drag (c.control, c.grab, c.grab + c.to);
+        drag (c.control, c.grab, c.grab + c.to * 3.0f);
+        drag (c.control, c.grab, c.grab + c.to * 0.5f);
+        release (c.control, c.grab, c.grab + c.to * 0.5f);
+
+        const juce::String id (c.id);
+        EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin " + id, id, "end " + id }));
+        EXPECT_GT (raw (c.id), 0.5f);
+    }
+}
+
+TEST_F (EditorFixture, SliderPressJumpIsInsideTheGesture)
+{
+    finishSweep();
+    hostSets (ParamIDs::hue, 0.5f);
+
+    auto& hue = EI::hue (*editor);
+    HostRecorder recorder (processor);
+    const juce::Point<float> top { hue.ballX, 0.0f };   // far above the ball: jumps to the maximum
+    press (hue, top);
+    release (hue, top, top);
+
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin hue", "hue", "end hue" }));
+    EXPECT_FLOAT_EQ (raw (ParamIDs::hue), 1.0f);
 }
 
 TEST_F (EditorFixture, TooltipOperationsForwardToTheOverlay)

@@ -11,13 +11,20 @@ namespace
     constexpr int blockSize = 512;
     constexpr int mixRampSamples = 2400;   // 50 ms at 48 kHz
 
+    // A prepared processor in a style, with Immerse, Hue and Expanse at values that suit it.
     struct PreparedProcessor
     {
-        explicit PreparedProcessor (int style, int inputs = 2)
+        explicit PreparedProcessor (int style, int inputs = 2, int preparedBlockSize = blockSize)
         {
+            const Settings settings[] = { { 0.4f, 0.45f, 0.35f }, { 0.25f, 0.52f, 0.4f }, { 0.0f, 0.4f, 0.35f } };
+            const auto& s = settings[style];
+
             setParameter (p, ParamIDs::style, (float) style);
-            p.setPlayConfigDetails (inputs, 2, rate, blockSize);
-            p.prepareToPlay (rate, blockSize);
+            setParameter (p, ParamIDs::depth, s.depth);
+            setParameter (p, ParamIDs::hue, s.hue);
+            setParameter (p, ParamIDs::expanse, s.expanse);
+            p.setPlayConfigDetails (inputs, 2, rate, preparedBlockSize);
+            p.prepareToPlay (rate, preparedBlockSize);
         }
 
         TARNOVAAudioProcessor p;
@@ -257,9 +264,8 @@ TEST (BlockProcessing, LongerBlockThanPreparedIsProcessedAsIfAnnounced)
         SCOPED_TRACE (styleNames[style]);
         // The reference is what the host would have had by announcing the long block.
         PreparedProcessor grown (style);
-        TARNOVAAudioProcessor reference;
-        setParameter (reference, ParamIDs::style, (float) style);
-        reference.prepareToPlay (rate, longBlock);
+        PreparedProcessor announced (style, 2, longBlock);
+        auto& reference = announced.p;
 
         for (int round = 0; round < 2; ++round)
         {

@@ -10,15 +10,16 @@ namespace
         const char* name;
         float start, end, interval, skew, defaultValue;
         const char* label;
+        float freshValue;   // a new instance opens on Canyon's sound
     };
 
     const ParameterCase parameterCases[] = {
-        { "style",        "Style",         0.0f, 2.0f,  1.0f,  1.0f, 0.0f,  "" },
-        { "depth",        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, 0.4f,  "" },
-        { "hue",          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, 0.5f,  "" },
-        { "expanse",      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, 0.24f, "" },
-        { "mix",          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,  "" },
-        { "infernoDrive", "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,  "x" },
+        { "style",        "Style",         0.0f, 2.0f,  1.0f,  1.0f, 0.0f,  "",  0.0f  },
+        { "depth",        "Immerse",       0.0f, 1.0f,  0.01f, 1.0f, 0.4f,  "",  0.4f  },
+        { "hue",          "Hue",           0.0f, 1.0f,  0.01f, 1.0f, 0.5f,  "",  0.45f },
+        { "expanse",      "Expanse",       0.0f, 1.0f,  0.01f, 1.0f, 0.24f, "",  0.35f },
+        { "mix",          "Mix",           0.0f, 1.0f,  0.01f, 1.0f, 1.0f,  "",  1.0f  },
+        { "infernoDrive", "Inferno Drive", 1.0f, 10.0f, 0.05f, 0.5f, 7.2f,  "x", 7.2f  },
     };
 }
 
@@ -50,7 +51,7 @@ TEST (Parameters, SixInHostOrderWithNamesRangesDefaultsAndLabels)
         EXPECT_FALSE (range.symmetricSkew);
 
         EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), c.defaultValue);
-        EXPECT_FLOAT_EQ (rawValue (p, c.id), c.defaultValue);
+        EXPECT_FLOAT_EQ (rawValue (p, c.id), c.freshValue);
     }
 
     EXPECT_EQ (p.valueTreeState.getParameter ("stereoWidth"), nullptr);

@@ -29,6 +29,12 @@ TEST (ProcessorPrepare, FreshInstanceThenFirstPreparation)
     EXPECT_EQ (PI::layerBuffer (p).getNumChannels(), 0);
     EXPECT_FALSE (p.signalActive.load());
 
+    // Canyon's sound from the start, before any host could look; the defaults stay as listed.
+    expectSettings (p, { 0.4f, 0.45f, 0.35f });
+    EXPECT_FLOAT_EQ (parameter (p, ParamIDs::depth).getDefaultValue(), 0.4f);
+    EXPECT_FLOAT_EQ (parameter (p, ParamIDs::hue).getDefaultValue(), 0.5f);
+    EXPECT_FLOAT_EQ (parameter (p, ParamIDs::expanse).getDefaultValue(), 0.24f);
+
     p.prepareToPlay (48000.0, 512);
 
     EXPECT_EQ (PI::currentStyle (p), 0);
@@ -40,20 +46,45 @@ TEST (ProcessorPrepare, FreshInstanceThenFirstPreparation)
     expectSettings (p, { 0.4f, 0.45f, 0.35f });
 }
 
-TEST (ProcessorPrepare, FirstPreparationWritesTheStylesPreset)
+// A write from preparation reaches a VST3 host as a late change report and lands on top of a
+// restored state or the host's own settings: preparation must leave every parameter alone.
+TEST (ProcessorPrepare, PreparationWritesNoParameter)
 {
-    const Settings presets[] = { { 0.4f, 0.45f, 0.35f }, { 0.25f, 0.52f, 0.4f }, { 0.0f, 0.4f, 0.35f } };
-
-    for (int style = 0; style < 3; ++style)
+    struct Changes : juce::AudioProcessorListener
     {
-        SCOPED_TRACE (style);
+        int count = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    struct Case { const char* what; int style; double rate; int block; };
+    const Case cases[] = { { "Canyon", 0, 48000.0, 512 }, { "Cathedral", 1, 44100.0, 256 },
+                           { "Inferno", 2, 96000.0, 1024 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         TARNOVAAudioProcessor p;
-        setParameter (p, ParamIDs::style, (float) style);
+        setParameter (p, ParamIDs::style, (float) c.style);
+        setParameter (p, ParamIDs::depth, 0.8f);
+        setParameter (p, ParamIDs::hue, 0.2f);
+        setParameter (p, ParamIDs::expanse, 0.9f);
 
-        p.prepareToPlay (44100.0, 256);
+        Changes changes;
+        p.addListener (&changes);
 
-        EXPECT_EQ (PI::currentStyle (p), style);
-        expectSettings (p, presets[style]);
+        for (int round = 0; round < 2; ++round)   // the first preparation and a later one
+        {
+            p.prepareToPlay (c.rate, c.block);
+            run (p, 2, c.block);
+            p.releaseResources();
+        }
+
+        p.removeListener (&changes);
+
+        EXPECT_EQ (changes.count, 0);
+        EXPECT_EQ (PI::currentStyle (p), c.style);
+        expectSettings (p, { 0.8f, 0.2f, 0.9f });
     }
 }
 
@@ -79,7 +110,7 @@ TEST (ProcessorPrepare, LaterPreparationsKeepTheUsersSettings)
     }
 }
 
-TEST (ProcessorPrepare, RestoredStateSurvivesThePreparationThatFollows)
+TEST (ProcessorPrepare, RestoredStateSurvivesPreparationsBeforeAndAfter)
 {
     TARNOVAAudioProcessor source;
     setParameter (source, ParamIDs::style, 1.0f);
@@ -89,15 +120,25 @@ TEST (ProcessorPrepare, RestoredStateSurvivesThePreparationThatFollows)
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
-    TARNOVAAudioProcessor reloaded;   // a project reload: restore first, then prepare
-    reloaded.setStateInformation (state.getData(), (int) state.getSize());
-    reloaded.prepareToPlay (48000.0, 512);
+    // Hosts differ: some restore first, Ardour prepares first and restores after.
+    for (bool prepareFirst : { false, true })
+    {
+        SCOPED_TRACE (prepareFirst ? "prepare, restore, prepare" : "restore, prepare");
+        TARNOVAAudioProcessor reloaded;
 
-    EXPECT_EQ (PI::currentStyle (reloaded), 1);
-    expectSettings (reloaded, { 0.7f, 0.1f, 0.6f });
+        if (prepareFirst)
+            reloaded.prepareToPlay (48000.0, 512);
+
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        reloaded.prepareToPlay (48000.0, 512);
+        run (reloaded, 1, 512);
+
+        EXPECT_EQ (PI::currentStyle (reloaded), 1);
+        expectSettings (reloaded, { 0.7f, 0.1f, 0.6f });
+    }
 }
 
-TEST (ProcessorPrepare, RejectedStateDoesNotCountAsRestored)
+TEST (ProcessorPrepare, RejectedStateLeavesTheFreshValues)
 {
     TARNOVAAudioProcessor p;
     const char junk[] = "definitely not a state block";
@@ -182,4 +223,47 @@ TEST (ProcessorPrepare, ReleaseKeepsTheBookkeeping)
     TARNOVAAudioProcessor neverPrepared;
     neverPrepared.releaseResources();
     EXPECT_EQ (PI::dryBuffer (neverPrepared).getNumSamples(), 0);
+}
+
+// Validators prepare at rates no studio runs (about 1.2 kHz and 1.2 MHz). Debug builds must
+// stay free of JUCE's assertions there (the suite fails on any), and every build must give
+// finite output in every style.
+TEST (ProcessorPrepare, EveryRateFromOneKilohertzToOnePointTwoMegahertzRunsCleanly)
+{
+    const double rates[] = { 1000.0, 1234.5678, 2000.0, 4000.0, 8000.0, 12345.678, 22050.0, 44100.0,
+                             123456.78, 192000.0, 384000.0, 768000.0, 1000000.0, 1234567.8 };
+
+    for (double rate : rates)
+    {
+        for (int style = 0; style < 3; ++style)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, style " + juce::String (style));
+            TARNOVAAudioProcessor p;
+            setParameter (p, ParamIDs::style, (float) style);
+            p.setPlayConfigDetails (2, 2, rate, 512);
+            p.prepareToPlay (rate, 512);
+
+            juce::AudioBuffer<float> buffer (2, 512);
+            bool finite = true;
+
+            // Both ends of every setting, and a change of style on the way.
+            for (int b = 0; b < 8; ++b)
+            {
+                const float end = (float) (b % 2);
+                setParameter (p, ParamIDs::depth, end);
+                setParameter (p, ParamIDs::hue, end);
+                setParameter (p, ParamIDs::expanse, 1.0f - end);
+                setParameter (p, ParamIDs::infernoDrive, b % 2 == 0 ? 1.0f : 10.0f);
+
+                if (b == 4)
+                    setParameter (p, ParamIDs::style, (float) ((style + 1) % 3));
+
+                fillNoise (buffer, b);
+                process (p, buffer);
+                finite = finite && allFinite (buffer);
+            }
+
+            EXPECT_TRUE (finite);
+        }
+    }
 }

@@ -122,7 +122,7 @@ TEST (State, RootTagIsComparedIgnoringCase)
         TARNOVAAudioProcessor p;
         restore (p, blockWithText (stateText (c.root, param ("mix", "0.25") + param ("hue", "0.7"))));
         EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), c.taken ? 0.25f : 1.0f) << c.root;
-        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), c.taken ? 0.7f : 0.5f) << c.root;
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), c.taken ? 0.7f : 0.45f) << c.root;   // or the fresh value
     }
 }
 

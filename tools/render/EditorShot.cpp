@@ -55,6 +55,19 @@ namespace
 
 int screenshotEditor (const juce::File& bundle, const juce::File& png, int milliseconds)
 {
+    // Without a display JUCE's window code dereferences a null X connection.
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XCloseDisplay (display);
+    }
+    else
+    {
+        std::cerr << "--screenshot opens a window and needs an X display; none could be opened"
+                  << " (DISPLAY=" << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "unset") << ").\n"
+                  << "Run it under a virtual one: xvfb-run -a -s \"-screen 0 1024x768x24\" tarnova-render ..." << std::endl;
+        return noDisplayExitCode;
+    }
+
     juce::String error;
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;

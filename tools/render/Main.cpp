@@ -10,6 +10,7 @@ namespace
   tarnova-render [--plugin DIR.vst3] --demo DIR      render the test signal in every style
   tarnova-render [--plugin DIR.vst3] --check         check the module as a host sees it
   tarnova-render [--plugin DIR.vst3] --screenshot OUT.png [--ms N]   open the editor, save a picture
+                                                     (needs an X display: xvfb-run -a ...)
 
 Options (values as a host's text field takes them):
   --style Canyon|Cathedral|Inferno   also sets the style's starting Hue and Expanse
@@ -83,7 +84,7 @@ The plug-in defaults to ~/.vst3/TARNOVA.vst3.
 
         if (args.has ("screenshot"))
             return screenshotEditor (bundle, juce::File::getCurrentWorkingDirectory().getChildFile (args["screenshot"]),
-                                     args.has ("ms") ? args["ms"].getIntValue() : 2500) == 0 ? 0 : 1;
+                                     args.has ("ms") ? args["ms"].getIntValue() : 2500);
 
         Render::Settings settings;
         settings.sampleRate = args.has ("rate") ? args["rate"].getDoubleValue() : 48000.0;

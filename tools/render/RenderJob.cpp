@@ -73,17 +73,26 @@ namespace Render
         plugin.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
         plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
 
-        // After preparation: a first preparation writes the style's preset values.
+        // After preparation, as DAWs do it: the values must hold from the first block on.
         for (auto& name : settings.parameters.getAllKeys())
             setParameterText (plugin, name, settings.parameters[name]);
 
+        auto output = runBlocks (plugin, input, settings.blockSize);
+        plugin.releaseResources();
+        return output;
+    }
+
+    juce::AudioBuffer<float> runBlocks (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                        int blockSize)
+    {
+        const auto inputChannels = juce::jmin (2, input.getNumChannels());
         juce::AudioBuffer<float> output (2, input.getNumSamples());
-        juce::AudioBuffer<float> block (2, settings.blockSize);
+        juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
 
-        for (int start = 0; start < input.getNumSamples(); start += settings.blockSize)
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
         {
-            const auto n = juce::jmin (settings.blockSize, input.getNumSamples() - start);
+            const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
             block.setSize (2, n, false, false, true);
             block.clear();
 
@@ -96,7 +105,6 @@ namespace Render
                 output.copyFrom (ch, start, block, ch, 0, n);
         }
 
-        plugin.releaseResources();
         return output;
     }
 

@@ -28,6 +28,10 @@ namespace Render
     juce::AudioBuffer<float> process (juce::AudioPluginInstance&, const juce::AudioBuffer<float>& input,
                                       const Settings&);
 
+    // Feeds the input through a prepared plug-in in blocks of at most blockSize, leaving its
+    // bus layout and parameters as they are. The result has two channels.
+    juce::AudioBuffer<float> runBlocks (juce::AudioPluginInstance&, const juce::AudioBuffer<float>& input, int blockSize);
+
     bool readWav (const juce::File&, juce::AudioBuffer<float>&, double& sampleRate, juce::String& error);
     bool writeWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, juce::String& error);
 
