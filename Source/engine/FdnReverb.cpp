@@ -2,7 +2,9 @@
 #include "FilterDesign.h"
 #include "ReverbMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -41,41 +43,54 @@ namespace
     // that the decay stays the one the line gains were computed for.
     constexpr int feedbackBank = 0;
     constexpr int thirdInputBank = 3;
+    constexpr int firstInputBank = 1, secondInputBank = 2;
 
     constexpr float inverseRootEight = 0.35355338f;   // 1 / sqrtf (8)
 
-    // A flat biquad in every filter from the start: the filters' order never changes later,
-    // so their state is never reallocated while processing.
-    void makeBiquad (juce::dsp::IIR::Filter<float>& filter)
+    // A design object that holds a biquad from the start, so that every later design is
+    // written into it in place.
+    juce::dsp::IIR::Coefficients<float>::Ptr makeDesign()
     {
-        FilterDesign::assign (*filter.coefficients, FilterDesign::flat());
-        filter.reset();
+        auto design = juce::dsp::IIR::Coefficients<float>::Ptr (new juce::dsp::IIR::Coefficients<float>());
+        FilterDesign::assign (*design, FilterDesign::flat());
+        return design;
+    }
+
+    // What juce::dsp::IIR::Filter::processSample's callers did about non-finite values.
+    inline float finiteOrZero (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 }
+
 
 FdnReverb::FdnReverb()
 {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j)
-            feedbackMatrix[i][j] = i == j ? 1.0f : 0.0f;
+            feedbackMatrixT[j][i] = i == j ? 1.0f : 0.0f;
 
-    // Left/right pairs, and the sixteen damping shelves, each share one coefficient object.
-    makeBiquad (inputHighPassL);
-    inputHighPassR.coefficients = inputHighPassL.coefficients;
-    makeBiquad (inputHighPassR);
+    // Left/right pairs, and the sixteen damping shelves, each share one design.
+    inputHighPassDesign = makeDesign();
+    outputHighPassDesign = makeDesign();
+    earlyLowPassDesign = makeDesign();
+    shelfDesign = makeDesign();
+}
 
-    makeBiquad (earlyLowPassL);
-    earlyLowPassR.coefficients = earlyLowPassL.coefficients;
-    makeBiquad (earlyLowPassR);
+FdnReverb::Read FdnReverb::readFor (float delay, int capacity) noexcept
+{
+    // A line of that capacity has totalSize slots and limits its delay to totalSize - 1. Read
+    // before the push, the slot at the integer delay 0 still holds the oldest value, written
+    // totalSize samples back.
+    const int totalSize = juce::jmax (4, capacity + 1);
+    const float limited = juce::jlimit (0.0f, (float) (totalSize - 1), delay);
+    const int whole = static_cast<int> (std::floor (limited));
 
-    makeBiquad (outputHighPass);
-
-    makeBiquad (fdnLines[0].highShelf);
-    for (int k = 1; k < 16; ++k)
-    {
-        fdnLines[k].highShelf.coefficients = fdnLines[0].highShelf.coefficients;
-        makeBiquad (fdnLines[k].highShelf);
-    }
+    Read read;
+    read.ago1 = (std::uint32_t) (whole == 0 ? totalSize : whole);
+    read.ago2 = (std::uint32_t) (whole + 1);
+    read.frac = limited - (float) whole;
+    return read;
 }
 
 void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
@@ -88,51 +103,62 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
     predelayLine.prepare (spec);
     predelayLine.setDelay (0.0f);
 
-    for (int b = 0; b < 4; ++b)
-    {
-        auto& bank = diffusionBanks[b];
+    std::uint32_t longest[banks][16] = {};
+    std::uint32_t longestMid = 0;
 
+    for (int b = 0; b < banks; ++b)
         for (int j = 0; j < 16; ++j)
         {
             const auto d = scaleToRate (bankDelayTable[b][j], sampleRate);
-            bank.lines[j].setMaximumDelayInSamples ((int) d);
-            bank.lines[j].prepare (spec);
-            bank.lines[j].setDelay ((float) d);
+            bankDelays[b][j] = (std::uint32_t) d;
+
+            const auto read = readFor ((float) d, (int) d);
+            bankAgo1[b][j] = read.ago1;
+            bankAgo2[b][j] = read.ago2;
+            longest[b][j] = read.ago2 > read.ago1 ? read.ago2 : read.ago1;
+            longestMid = juce::jmax (longestMid, longest[firstInputBank][j]);
         }
 
-        for (auto& value : bank.outputs)
-            value = 0.0f;
-    }
+    midHistory.prepare (&longestMid, 1);
+    bank2Lines.prepare (longest[secondInputBank], 16);
+    bank3Lines.prepare (longest[thirdInputBank], 16);
+    feedbackLines.prepare (longest[feedbackBank], 16);
 
     // A fixed per-rate jitter keeps the line lengths from lining up with the table's ratios.
     std::uint64_t x = (std::uint64_t) (std::int64_t) (std::int32_t) spec.sampleRate;
+    std::uint32_t longestLine[16];
 
     for (int k = 0; k < 16; ++k)
     {
         x = nextLcg (x);
         const auto jitter = (std::int32_t) ((((x >> 16) & 0xffffffffull) * 21ull) >> 32) - 10;
         const auto delay = (std::int32_t) scaleToRate (lineDelayTable[k], sampleRate) + jitter;
-        fdnLines[k].prepareLine (spec, delay);
+
+        // No headroom: the capacity is the nominal delay, so modulation can only shorten the line.
+        lineCapacity[k] = (int) delay;
+        baseDelay[k] = (float) delay;
+        longestLine[k] = (std::uint32_t) juce::jmax (4, lineCapacity[k] + 1);
     }
+
+    networkLines.prepare (longestLine, 16);
+    updateLineReads();
 
     using Designs = FilterDesign::Designs;
     const auto sr = sampleRate;
 
-    FilterDesign::assign (*inputHighPassL.coefficients,
-                          Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 20.0f)));
-    inputHighPassL.reset();
-    inputHighPassR.reset();
+    FilterDesign::assign (*shelfDesign, Designs::makeHighShelf (sr, FilterDesign::limitFrequency (sr, 3500.0f), 0.707f, 1.0f));
+    shelf.copyFrom (*shelfDesign);
 
-    FilterDesign::assign (*outputHighPass.coefficients,
-                          Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 80.0f)));
-    outputHighPass.reset();
+    FilterDesign::assign (*inputHighPassDesign, Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 20.0f)));
+    inputHighPass.copyFrom (*inputHighPassDesign);
+
+    FilterDesign::assign (*outputHighPassDesign, Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 80.0f)));
+    outputHighPass.copyFrom (*outputHighPassDesign);
 
     updateEarlyReflections();
 
-    FilterDesign::assign (*earlyLowPassL.coefficients,
-                          Designs::makeLowPass (sr, FilterDesign::limitFrequency (sr, 6000.0f)));
-    earlyLowPassL.reset();
-    earlyLowPassR.reset();
+    FilterDesign::assign (*earlyLowPassDesign, Designs::makeLowPass (sr, FilterDesign::limitFrequency (sr, 6000.0f)));
+    earlyLowPass.copyFrom (*earlyLowPassDesign);
 
     buildFeedbackMatrix();
     reset();
@@ -141,6 +167,27 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
     width.setCurrentAndTargetValue (1.0f);
 
     setDecaySeconds (10.0f);
+}
+
+void FdnReverb::updateLineReads() noexcept
+{
+    const float depth = (float) sampleRate * 0.0014f;
+
+    for (int k = 0; k < 16; ++k)
+    {
+        const float base = baseDelay[k];
+        float target = depth * modulation[k] + base;
+
+        if (base - depth > target)
+            target = base - depth;
+        else
+            target = juce::jmin (base + depth, target);
+
+        const auto read = readFor (juce::jlimit (0.0f, base, target), lineCapacity[k]);
+        lineAgo1[k] = read.ago1;
+        lineAgo2[k] = read.ago2;
+        lineFrac[k] = read.frac;
+    }
 }
 
 void FdnReverb::buildFeedbackMatrix()
@@ -154,35 +201,30 @@ void FdnReverb::buildFeedbackMatrix()
 
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j)
-            feedbackMatrix[i][j] = i == j ? 1.0f - (2.0f * u[i]) * u[j]
-                                          : (-2.0f * u[i]) * u[j];
+            feedbackMatrixT[j][i] = i == j ? 1.0f - (2.0f * u[i]) * u[j]
+                                           : (-2.0f * u[i]) * u[j];
 }
 
 void FdnReverb::updateEarlyReflections()
 {
-    const int capacity = (int) (sampleRate * (double) 0.015f);
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, 2 };
+    tapCapacity = (int) (sampleRate * (double) 0.015f);
     const auto rate = (float) sampleRate;
-    const auto limit = (float) capacity;
+    const auto limit = (float) tapCapacity;
 
     for (int i = 0; i < 12; ++i)
     {
-        auto& tap = earlyTaps[i];
-        tap.left.setMaximumDelayInSamples (capacity);
-        tap.left.prepare (spec);
-        tap.right.setMaximumDelayInSamples (capacity);
-        tap.right.prepare (spec);
+        // The last taps ask for more than the capacity.
+        tapDelayL[i] = juce::jlimit (0.0f, limit, earlyReflectionTable[0][i] * rate / 1000.0f);
+        tapDelayR[i] = juce::jlimit (0.0f, limit, earlyReflectionTable[1][i] * rate / 1000.0f);
+        tapReadL[i] = readFor (tapDelayL[i], tapCapacity);
+        tapReadR[i] = readFor (tapDelayR[i], tapCapacity);
 
-        // The last taps ask for more than the capacity; the line would clamp them itself but
-        // asserts in debug builds, so the limit is applied here.
-        const float dL = earlyReflectionTable[0][i] * rate / 1000.0f;
-        const float dR = earlyReflectionTable[1][i] * rate / 1000.0f;
-        tap.left.setDelay (juce::jlimit (0.0f, limit, dL));
-        tap.right.setDelay (juce::jlimit (0.0f, limit, dR));
-
-        tap.gainL = earlyReflectionTable[2][i];
-        tap.gainR = earlyReflectionTable[3][i];
+        tapGainL[i] = earlyReflectionTable[2][i];
+        tapGainR[i] = earlyReflectionTable[3][i];
     }
+
+    const auto longest = (std::uint32_t) juce::jmax (4, tapCapacity + 1);
+    tapHistory.prepare (&longest, 1);
 }
 
 void FdnReverb::setDecaySeconds (float seconds)
@@ -211,11 +253,12 @@ void FdnReverb::setDamping (float amount)
     const float dB = 0.0f - (amount - 0.0f) * 13.0f;
     const float gain = juce::Decibels::decibelsToGain (dB);
 
-    // The sixteen shelves share this one object: rewriting it in place allocates nothing.
-    FilterDesign::assign (*fdnLines[0].highShelf.coefficients,
+    // Written into the existing design, which allocates nothing; the sixteen shelves run on its copy.
+    FilterDesign::assign (*shelfDesign,
                           FilterDesign::Designs::makeHighShelf (sampleRate,
                                                                 FilterDesign::limitFrequency (sampleRate, 3500.0f),
                                                                 0.707f, gain));
+    shelf.copyFrom (*shelfDesign);
 }
 
 void FdnReverb::setWidth (float newWidth)
@@ -234,27 +277,19 @@ void FdnReverb::reset()
 {
     predelayLine.reset();
 
-    for (auto& bank : diffusionBanks)
-        bank.reset();
+    midHistory.clear();
+    bank2Lines.clear();
+    bank3Lines.clear();
+    feedbackLines.clear();
 
-    for (auto& line : fdnLines)
-    {
-        line.delayLine.reset();
-        line.highShelf.reset();
-    }
+    networkLines.clear();
+    std::fill (std::begin (shelfS1), std::end (shelfS1), 0.0f);
+    std::fill (std::begin (shelfS2), std::end (shelfS2), 0.0f);
 
-    inputHighPassL.reset();
-    inputHighPassR.reset();
-    outputHighPass.reset();
+    inL1 = inL2 = inR1 = inR2 = out1 = out2 = 0.0f;
 
-    for (auto& tap : earlyTaps)
-    {
-        tap.left.reset();
-        tap.right.reset();
-    }
-
-    earlyLowPassL.reset();
-    earlyLowPassR.reset();
+    tapHistory.clear();
+    earlyL1 = earlyL2 = earlyR1 = earlyR2 = 0.0f;
 }
 
 void FdnReverb::process (juce::AudioBuffer<float>& buffer)
@@ -272,34 +307,61 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
     if (numSamples <= 0)
         return;
 
-    const float depth = (float) sampleRate * 0.0014f;
-
     float v[16], d[16], y[16], q[16], row[16];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float l = inputHighPassL.processSample (left[i]);
-        const float r = inputHighPassR.processSample (right[i]);
+        const float l = inputHighPass.process (left[i], inL1, inL2);
+        const float r = inputHighPass.process (right[i], inR1, inR2);
         const float m = (r + l) * 0.5f;
 
         predelayLine.pushSample (0, m);
         const float p = predelayLine.popSample (0);
 
         float sumL = 0.0f, sumR = 0.0f;
-        for (auto& tap : earlyTaps)
-            tap.tapSample (p, sumL, sumR);
+        for (int t = 0; t < 12; ++t)
+        {
+            const auto& rl = tapReadL[t];
+            const auto& rr = tapReadR[t];
+            const float l1 = tapHistory.read (0, rl.ago1), l2 = tapHistory.read (0, rl.ago2);
+            const float r1 = tapHistory.read (0, rr.ago1), r2 = tapHistory.read (0, rr.ago2);
+            const float a = l1 + rl.frac * (l2 - l1);
+            const float b = r1 + rr.frac * (r2 - r1);
+            sumL += a * tapGainL[t];
+            sumR += b * tapGainR[t];
+        }
+        tapHistory.write (0, p);
 
-        const float eL = earlyLowPassL.processSample (sumL) * earlyLevel;
-        const float eR = earlyLowPassR.processSample (sumR) * earlyLevel;
+        const float eL = earlyLowPass.process (sumL, earlyL1, earlyL2) * earlyLevel;
+        const float eR = earlyLowPass.process (sumR, earlyR1, earlyR2) * earlyLevel;
 
-        for (auto& value : v)
-            value = m;
+        // Bank reads keep the line's interpolation with its zero weight: 0 x (inf - x) is NaN.
+        for (int j = 0; j < 16; ++j)
+        {
+            const float x1 = midHistory.read (0, bankAgo1[firstInputBank][j]);
+            const float x0 = midHistory.read (0, bankAgo2[firstInputBank][j]);
+            v[j] = x1 + 0.0f * (x0 - x1);
+        }
+        midHistory.write (0, m);
+        hadamard16 (v);
 
-        diffusionBanks[1].diffuse (v);
-        diffusionBanks[2].diffuse (diffusionBanks[1].outputs);
-        diffusionBanks[thirdInputBank].diffuse (diffusionBanks[2].outputs);
-        std::copy (std::begin (diffusionBanks[thirdInputBank].outputs),
-                   std::end (diffusionBanks[thirdInputBank].outputs), d);
+        for (int j = 0; j < 16; ++j)
+        {
+            const float x1 = bank2Lines.read (j, bankAgo1[secondInputBank][j]);
+            const float x0 = bank2Lines.read (j, bankAgo2[secondInputBank][j]);
+            bank2Lines.write (j, v[j]);
+            v[j] = x1 + 0.0f * (x0 - x1);
+        }
+        hadamard16 (v);
+
+        for (int j = 0; j < 16; ++j)
+        {
+            const float x1 = bank3Lines.read (j, bankAgo1[thirdInputBank][j]);
+            const float x0 = bank3Lines.read (j, bankAgo2[thirdInputBank][j]);
+            bank3Lines.write (j, v[j]);
+            d[j] = x1 + 0.0f * (x0 - x1);
+        }
+        hadamard16 (d);
 
         // The walk runs on every 129th sample, counted across blocks, resets and prepares.
         const int old = modulationCounter;
@@ -309,46 +371,54 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
         {
             modulationCounter = 0;
 
-            for (auto& line : fdnLines)
+            for (auto& value : modulation)
             {
                 modulationState = nextLcg (modulationState);
                 float u = (float) (std::uint32_t) (modulationState >> 16) * (1.0f / 4294967296.0f);
                 u = juce::jmin (0.99999988f, u);
-                const float value = (2.0f * u - 1.0f) * 0.003f + line.modulation;
-                line.modulation = value < -1.0f ? -1.0f : juce::jmin (1.0f, value);
+                const float next = (2.0f * u - 1.0f) * 0.003f + value;
+                value = next < -1.0f ? -1.0f : juce::jmin (1.0f, next);
             }
-        }
 
-        for (int k = 0; k < 16; ++k)
-            y[k] = fdnLines[k].readLine (depth);
+            updateLineReads();
+        }
 
         for (int k = 0; k < 16; ++k)
         {
-            q[k] = y[k] * lineGains[k];
-            if (! std::isfinite (q[k]))
-                q[k] = 0.0f;
+            const float x1 = networkLines.read (k, lineAgo1[k]);
+            const float x0 = networkLines.read (k, lineAgo2[k]);
+            y[k] = x1 + lineFrac[k] * (x0 - x1);
         }
+
+        for (int k = 0; k < 16; ++k)
+            y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), shelfS1[k], shelfS2[k]));
+
+        for (int k = 0; k < 16; ++k)
+            q[k] = finiteOrZero (y[k] * lineGains[k]);
+
+        // Each row summed in column order, the transposed matrix read a column at a time.
+        float s[16] = {};
+        for (int k = 0; k < 16; ++k)
+            for (int b = 0; b < 16; ++b)
+                s[b] += q[k] * feedbackMatrixT[k][b];
 
         for (int b = 0; b < 16; ++b)
         {
-            float s = 0.0f;
-            for (int k = 0; k < 16; ++k)
-                s += q[k] * feedbackMatrix[b][k];
-
-            s = s < -100.0f ? -100.0f : juce::jmin (100.0f, s);
-            row[b] = (d[b] * 0.1f + s) * polarityTable[b];
+            const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
+            row[b] = (d[b] * 0.1f + limited) * polarityTable[b];
         }
 
-        auto& feedback = diffusionBanks[feedbackBank];
-        feedback.diffuse (row);
+        for (int j = 0; j < 16; ++j)
+        {
+            const float x1 = feedbackLines.read (j, bankAgo1[feedbackBank][j]);
+            const float x0 = feedbackLines.read (j, bankAgo2[feedbackBank][j]);
+            feedbackLines.write (j, row[j]);
+            v[j] = x1 + 0.0f * (x0 - x1);
+        }
+        hadamard16 (v);
 
         for (int k = 0; k < 16; ++k)
-        {
-            float h = feedback.outputs[k];
-            if (! std::isfinite (h))
-                h = 0.0f;
-            fdnLines[k].writeLine (h);
-        }
+            networkLines.write (k, finiteOrZero (v[k]));
 
         float oL = 0.0f, oR = 0.0f;
         for (int k = 0; k < 16; k += 2)
@@ -363,10 +433,17 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
         const float side = (oL - oR) * 0.5f * w;
 
         // One filter for both channels: its state runs from the left value to the right one.
-        const float a = outputHighPass.processSample (side + mid);
-        const float b = outputHighPass.processSample (mid - side);
+        const float a = outputHighPass.process (side + mid, out1, out2);
+        const float b = outputHighPass.process (mid - side, out1, out2);
 
         left[i] = softClip ((a + eL) * 0.85f);
         right[i] = softClip ((b + eR) * 0.85f);
+
+        midHistory.advance();
+        tapHistory.advance();
+        bank2Lines.advance();
+        bank3Lines.advance();
+        feedbackLines.advance();
+        networkLines.advance();
     }
 }
