@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace
 {
@@ -56,6 +57,29 @@ namespace
         return design;
     }
 
+    // hadamard16 applied to each sample of sixteen rows: the same butterflies, a row at a time.
+    template <int length>
+    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    {
+        for (int span = 1; span < 16; span *= 2)
+            for (int start = 0; start < 16; start += 2 * span)
+                for (int j = start; j < start + span; ++j)
+                {
+                    float* a = rows[j];
+                    float* b = rows[j + span];
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = a[i], y = b[i];
+                        a[i] = x + y;
+                        b[i] = x - y;
+                    }
+                }
+
+        for (auto& row : rows)
+            for (int i = 0; i < n; ++i)
+                row[i] *= 0.25f;
+    }
+
     // What juce::dsp::IIR::Filter::processSample's callers did about non-finite values.
     inline float finiteOrZero (float x) noexcept
     {
@@ -100,9 +124,6 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     sampleRate = spec.sampleRate;
 
-    predelayLine.prepare (spec);
-    predelayLine.setDelay (0.0f);
-
     std::uint32_t longest[banks][16] = {};
     std::uint32_t longestMid = 0;
 
@@ -119,9 +140,12 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
             longestMid = juce::jmax (longestMid, longest[firstInputBank][j]);
         }
 
-    midHistory.prepare (&longestMid, 1);
-    bank2Lines.prepare (longest[secondInputBank], 16);
-    bank3Lines.prepare (longest[thirdInputBank], 16);
+    midHistory.prepare (juce::jmax (longestMid, (std::uint32_t) predelayCapacity), chunkLength);
+    for (int j = 0; j < 16; ++j)
+    {
+        bank2Lines[j].prepare (longest[secondInputBank][j], chunkLength);
+        bank3Lines[j].prepare (longest[thirdInputBank][j], chunkLength);
+    }
     feedbackLines.prepare (longest[feedbackBank], 16);
 
     // A fixed per-rate jitter keeps the line lengths from lining up with the table's ratios.
@@ -224,7 +248,7 @@ void FdnReverb::updateEarlyReflections()
     }
 
     const auto longest = (std::uint32_t) juce::jmax (4, tapCapacity + 1);
-    tapHistory.prepare (&longest, 1);
+    tapHistory.prepare (longest, chunkLength);
 }
 
 void FdnReverb::setDecaySeconds (float seconds)
@@ -275,11 +299,12 @@ void FdnReverb::setPredelayMs (float milliseconds)
 
 void FdnReverb::reset()
 {
-    predelayLine.reset();
-
     midHistory.clear();
-    bank2Lines.clear();
-    bank3Lines.clear();
+    for (int j = 0; j < 16; ++j)
+    {
+        bank2Lines[j].clear();
+        bank3Lines[j].clear();
+    }
     feedbackLines.clear();
 
     networkLines.clear();
@@ -297,71 +322,142 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 2)
         return;
 
-    predelayLine.setDelay (predelaySamples.getNextValue());
+    // JUCE's Lagrange3rd line of totalSize slots, read after its push: the integer part steps
+    // back one to centre the four neighbours, which wrap within the line.
+    {
+        constexpr int totalSize = predelayCapacity + 1;
+        const float delay = juce::jlimit (0.0f, (float) predelayCapacity, predelaySamples.getNextValue());
+        int whole = static_cast<int> (std::floor (delay));
+        float frac = delay - (float) whole;
+
+        if (whole >= 1)
+        {
+            frac++;
+            whole--;
+        }
+
+        for (int k = 0; k < 4; ++k)
+            predelayAgo[k] = (std::uint32_t) ((whole + k) % totalSize);
+
+        const auto d1 = frac - 1.f;
+        const auto d2 = frac - 2.f;
+        const auto d3 = frac - 3.f;
+        predelayFrac = frac;
+        predelayWeights[0] = -d1 * d2 * d3 / 6.f;
+        predelayWeights[1] = d2 * d3 * 0.5f;
+        predelayWeights[2] = -d1 * d3 * 0.5f;
+        predelayWeights[3] = d1 * d2 / 6.f;
+    }
+
     const float w = width.getCurrentValue();
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     const int numSamples = buffer.getNumSamples();
 
-    if (numSamples <= 0)
-        return;
+    for (int start = 0; start < numSamples; start += chunkLength)
+        processChunk (left + start, right + start, juce::jmin (chunkLength, numSamples - start), w);
+}
 
-    float v[16], d[16], y[16], q[16], row[16];
+void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcept
+{
+    float mid[chunkLength], pre[chunkLength], sumL[chunkLength], sumR[chunkLength];
+    float earlyOutL[chunkLength], earlyOutR[chunkLength];
 
-    for (int i = 0; i < numSamples; ++i)
+    // Input high-passes and the mid signal.
     {
-        const float l = inputHighPass.process (left[i], inL1, inL2);
-        const float r = inputHighPass.process (right[i], inR1, inR2);
-        const float m = (r + l) * 0.5f;
-
-        predelayLine.pushSample (0, m);
-        const float p = predelayLine.popSample (0);
-
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int t = 0; t < 12; ++t)
+        float l1 = inL1, l2 = inL2, r1 = inR1, r2 = inR2;
+        for (int i = 0; i < n; ++i)
         {
-            const auto& rl = tapReadL[t];
-            const auto& rr = tapReadR[t];
-            const float l1 = tapHistory.read (0, rl.ago1), l2 = tapHistory.read (0, rl.ago2);
-            const float r1 = tapHistory.read (0, rr.ago1), r2 = tapHistory.read (0, rr.ago2);
-            const float a = l1 + rl.frac * (l2 - l1);
-            const float b = r1 + rr.frac * (r2 - r1);
-            sumL += a * tapGainL[t];
-            sumR += b * tapGainR[t];
+            const float l = inputHighPass.process (left[i], l1, l2);
+            const float r = inputHighPass.process (right[i], r1, r2);
+            mid[i] = (r + l) * 0.5f;
         }
-        tapHistory.write (0, p);
+        inL1 = l1; inL2 = l2; inR1 = r1; inR2 = r2;
+    }
+    midHistory.write (mid, n);
 
-        const float eL = earlyLowPass.process (sumL, earlyL1, earlyL2) * earlyLevel;
-        const float eR = earlyLowPass.process (sumR, earlyR1, earlyR2) * earlyLevel;
+    // Predelay.
+    {
+        const float* x1 = midHistory.window (predelayAgo[0]);
+        const float* x2 = midHistory.window (predelayAgo[1]);
+        const float* x3 = midHistory.window (predelayAgo[2]);
+        const float* x4 = midHistory.window (predelayAgo[3]);
+        const float c1 = predelayWeights[0], c2 = predelayWeights[1], c3 = predelayWeights[2], c4 = predelayWeights[3];
+        const float frac = predelayFrac;
 
-        // Bank reads keep the line's interpolation with its zero weight: 0 x (inf - x) is NaN.
-        for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < n; ++i)
+            pre[i] = x1[i] * c1 + frac * (x2[i] * c2 + x3[i] * c3 + x4[i] * c4);
+    }
+    tapHistory.write (pre, n);
+
+    // Early reflections, summed tap by tap.
+    std::fill (sumL, sumL + n, 0.0f);
+    std::fill (sumR, sumR + n, 0.0f);
+
+    for (int t = 0; t < 12; ++t)
+    {
+        for (auto [read, gain, sum] : { std::tuple<const Read&, float, float*> { tapReadL[t], tapGainL[t], sumL },
+                                        std::tuple<const Read&, float, float*> { tapReadR[t], tapGainR[t], sumR } })
         {
-            const float x1 = midHistory.read (0, bankAgo1[firstInputBank][j]);
-            const float x0 = midHistory.read (0, bankAgo2[firstInputBank][j]);
-            v[j] = x1 + 0.0f * (x0 - x1);
-        }
-        midHistory.write (0, m);
-        hadamard16 (v);
+            const float* x1 = tapHistory.window (read.ago1);
+            const float* x0 = tapHistory.window (read.ago2);
+            const float frac = read.frac;
 
-        for (int j = 0; j < 16; ++j)
-        {
-            const float x1 = bank2Lines.read (j, bankAgo1[secondInputBank][j]);
-            const float x0 = bank2Lines.read (j, bankAgo2[secondInputBank][j]);
-            bank2Lines.write (j, v[j]);
-            v[j] = x1 + 0.0f * (x0 - x1);
+            for (int i = 0; i < n; ++i)
+                sum[i] += (x1[i] + frac * (x0[i] - x1[i])) * gain;
         }
-        hadamard16 (v);
+    }
 
-        for (int j = 0; j < 16; ++j)
+    {
+        float l1 = earlyL1, l2 = earlyL2, r1 = earlyR1, r2 = earlyR2;
+        for (int i = 0; i < n; ++i)
         {
-            const float x1 = bank3Lines.read (j, bankAgo1[thirdInputBank][j]);
-            const float x0 = bank3Lines.read (j, bankAgo2[thirdInputBank][j]);
-            bank3Lines.write (j, v[j]);
-            d[j] = x1 + 0.0f * (x0 - x1);
+            earlyOutL[i] = earlyLowPass.process (sumL[i], l1, l2) * earlyLevel;
+            earlyOutR[i] = earlyLowPass.process (sumR[i], r1, r2) * earlyLevel;
         }
-        hadamard16 (d);
+        earlyL1 = l1; earlyL2 = l2; earlyR1 = r1; earlyR2 = r2;
+    }
+
+    // The input diffusion, each line a row of the chunk. Bank reads keep the line's
+    // interpolation with its zero weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    float diffused[16][chunkLength];
+
+    const auto readBank = [n, &diffused] (int j, const float* x1, const float* x0)
+    {
+        for (int i = 0; i < n; ++i)
+            diffused[j][i] = x1[i] + 0.0f * (x0[i] - x1[i]);
+    };
+
+    for (int j = 0; j < 16; ++j)
+        readBank (j, midHistory.window (bankAgo1[firstInputBank][j]), midHistory.window (bankAgo2[firstInputBank][j]));
+    hadamardRows (diffused, n);
+
+    for (int j = 0; j < 16; ++j)
+    {
+        bank2Lines[j].write (diffused[j], n);
+        readBank (j, bank2Lines[j].window (bankAgo1[secondInputBank][j]), bank2Lines[j].window (bankAgo2[secondInputBank][j]));
+    }
+    hadamardRows (diffused, n);
+
+    for (int j = 0; j < 16; ++j)
+    {
+        bank3Lines[j].write (diffused[j], n);
+        readBank (j, bank3Lines[j].window (bankAgo1[thirdInputBank][j]), bank3Lines[j].window (bankAgo2[thirdInputBank][j]));
+    }
+    hadamardRows (diffused, n);
+
+    // The feedback network.
+    float s1[16], s2[16];
+    std::copy (std::begin (shelfS1), std::end (shelfS1), s1);
+    std::copy (std::begin (shelfS2), std::end (shelfS2), s2);
+    float out1Local = out1, out2Local = out2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float d[16], y[16], q[16], row[16], v[16];
+        for (int b = 0; b < 16; ++b)
+            d[b] = diffused[b][i];
 
         // The walk runs on every 129th sample, counted across blocks, resets and prepares.
         const int old = modulationCounter;
@@ -391,7 +487,7 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
         }
 
         for (int k = 0; k < 16; ++k)
-            y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), shelfS1[k], shelfS2[k]));
+            y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
 
         for (int k = 0; k < 16; ++k)
             q[k] = finiteOrZero (y[k] * lineGains[k]);
@@ -433,17 +529,18 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
         const float side = (oL - oR) * 0.5f * w;
 
         // One filter for both channels: its state runs from the left value to the right one.
-        const float a = outputHighPass.process (side + mid, out1, out2);
-        const float b = outputHighPass.process (mid - side, out1, out2);
+        const float a = outputHighPass.process (side + mid, out1Local, out2Local);
+        const float b = outputHighPass.process (mid - side, out1Local, out2Local);
 
-        left[i] = softClip ((a + eL) * 0.85f);
-        right[i] = softClip ((b + eR) * 0.85f);
+        left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
+        right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
 
-        midHistory.advance();
-        tapHistory.advance();
-        bank2Lines.advance();
-        bank3Lines.advance();
         feedbackLines.advance();
         networkLines.advance();
     }
+
+    std::copy (s1, s1 + 16, shelfS1);
+    std::copy (s2, s2 + 16, shelfS2);
+    out1 = out1Local;
+    out2 = out2Local;
 }

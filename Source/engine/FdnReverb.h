@@ -2,6 +2,7 @@
 
 #include "BiquadCoefficients.h"
 #include "DelayRows.h"
+#include "SignalHistory.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <cstdint>
@@ -12,10 +13,12 @@
 // process() turns channels 0 and 1 into the fully wet signal in place.
 //
 // Every line of the network, of the four diffusion banks and of the early taps reads exactly
-// what a juce::dsp::DelayLine<float, Linear> of its capacity would read (pop before push), but
-// the lines of a stage sit side by side in one DelayRows and their read offsets are worked out
-// only when a delay changes. Bank 1's lines all carry the mid signal, and the early taps all
-// the predelayed one, so each of those stages reads one shared history.
+// what a juce::dsp::DelayLine<float, Linear> of its capacity would read (pop before push), and
+// the predelay what JUCE's Lagrange3rd line reads (push before pop); but the lines of a stage
+// sit side by side and their read offsets are worked out only when a delay changes. The
+// predelay and bank 1's lines all carry the mid signal, and the early taps all the predelayed
+// one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
+// chunk at a time; the loop itself runs sample by sample.
 class FdnReverb
 {
 public:
@@ -54,15 +57,25 @@ private:
     void buildFeedbackMatrix();
     void updateLineReads() noexcept;
 
-    double sampleRate = 44100.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> predelayLine { 8820 };
-    juce::SmoothedValue<float> predelaySamples { 0.0f };
+    static constexpr int chunkLength = 64;
+    void processChunk (float* left, float* right, int n, float w) noexcept;
 
-    // Diffusion banks: bank 1 reads the mid history; banks 2, 3 and 0 hold their own lines.
+    double sampleRate = 44100.0;
+
+    // The predelay: a third-order Lagrange read of the mid history, set once per block.
+    static constexpr int predelayCapacity = 8820;
+    juce::SmoothedValue<float> predelaySamples { 0.0f };
+    std::uint32_t predelayAgo[4] = {};
+    float predelayFrac = 0.0f, predelayWeights[4] = {};
+
+    // Diffusion banks: bank 1 reads the mid history; banks 2 and 3, ahead of the loop, hold a
+    // history per line; bank 0, inside it, holds its lines side by side.
     static constexpr int banks = 4;
     std::uint32_t bankDelays[banks][16] = {};
     std::uint32_t bankAgo1[banks][16] = {}, bankAgo2[banks][16] = {};
-    DelayRows midHistory, bank2Lines, bank3Lines, feedbackLines;
+    SignalHistory midHistory;
+    SignalHistory bank2Lines[16], bank3Lines[16];
+    DelayRows feedbackLines;
 
     // The network: delays, modulation and reads per line, the lines, and the damping shelves.
     float baseDelay[16] = {};               // nominal delay in samples, also the line's capacity
@@ -83,7 +96,7 @@ private:
     float tapDelayL[12] = {}, tapDelayR[12] = {};
     Read tapReadL[12], tapReadR[12];
     float tapGainL[12] = {}, tapGainR[12] = {};
-    DelayRows tapHistory;
+    SignalHistory tapHistory;
     Coefficients::Ptr earlyLowPassDesign;
     BiquadCoefficients earlyLowPass;
     float earlyL1 = 0, earlyL2 = 0, earlyR1 = 0, earlyR2 = 0;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The recent past of one signal, written a chunk at a time, from which any number of delay lines
+// that all carry that signal read whole chunks at once. The ring is stored twice over, so every
+// window a chunk reads is contiguous and its loop vectorises.
+class SignalHistory
+{
+public:
+    // Keeps longestAgo samples before each chunk of up to maxChunk. Clears; allocates only when
+    // it needs more room than it had.
+    void prepare (std::uint32_t longestAgo, int maxChunk);
+    void clear() noexcept;
+
+    // Appends the next n samples (n up to maxChunk): the chunk that window() then reads.
+    void write (const float* x, int n) noexcept;
+
+    // w[i] is the sample written `ago` samples before the chunk's sample i (ago 0: sample i itself).
+    const float* window (std::uint32_t ago) const noexcept
+    {
+        return data.data() + ((chunkStart - ago) & mask);
+    }
+
+private:
+    std::vector<float> data;
+    std::uint32_t size = 1, mask = 0, position = 0, chunkStart = 0;
+};
