@@ -141,12 +141,15 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
         }
 
     midHistory.prepare (juce::jmax (longestMid, (std::uint32_t) predelayCapacity), chunkLength);
+    shortestFeedbackAgo = std::numeric_limits<std::uint32_t>::max();
+
     for (int j = 0; j < 16; ++j)
     {
-        bank2Lines[j].prepare (longest[secondInputBank][j], chunkLength);
-        bank3Lines[j].prepare (longest[thirdInputBank][j], chunkLength);
+        bank2Lines[j].prepare (longest[secondInputBank][j], chunkLength, j);
+        bank3Lines[j].prepare (longest[thirdInputBank][j], chunkLength, j);
+        feedbackLines[j].prepare (longest[feedbackBank][j], chunkLength, j);
+        shortestFeedbackAgo = juce::jmin (shortestFeedbackAgo, bankAgo1[feedbackBank][j], bankAgo2[feedbackBank][j]);
     }
-    feedbackLines.prepare (longest[feedbackBank], 16);
 
     // A fixed per-rate jitter keeps the line lengths from lining up with the table's ratios.
     std::uint64_t x = (std::uint64_t) (std::int64_t) (std::int32_t) spec.sampleRate;
@@ -164,7 +167,8 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
         longestLine[k] = (std::uint32_t) juce::jmax (4, lineCapacity[k] + 1);
     }
 
-    networkLines.prepare (longestLine, 16);
+    for (int k = 0; k < 16; ++k)
+        networkLines[k].prepare (longestLine[k], chunkLength, k);
     updateLineReads();
 
     using Designs = FilterDesign::Designs;
@@ -196,6 +200,7 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
 void FdnReverb::updateLineReads() noexcept
 {
     const float depth = (float) sampleRate * 0.0014f;
+    shortestLineAgo = std::numeric_limits<std::uint32_t>::max();
 
     for (int k = 0; k < 16; ++k)
     {
@@ -211,7 +216,22 @@ void FdnReverb::updateLineReads() noexcept
         lineAgo1[k] = read.ago1;
         lineAgo2[k] = read.ago2;
         lineFrac[k] = read.frac;
+        shortestLineAgo = juce::jmin (shortestLineAgo, read.ago1, read.ago2);
     }
+}
+
+void FdnReverb::stepModulation() noexcept
+{
+    for (auto& value : modulation)
+    {
+        modulationState = nextLcg (modulationState);
+        float u = (float) (std::uint32_t) (modulationState >> 16) * (1.0f / 4294967296.0f);
+        u = juce::jmin (0.99999988f, u);
+        const float next = (2.0f * u - 1.0f) * 0.003f + value;
+        value = next < -1.0f ? -1.0f : juce::jmin (1.0f, next);
+    }
+
+    updateLineReads();
 }
 
 void FdnReverb::buildFeedbackMatrix()
@@ -305,9 +325,12 @@ void FdnReverb::reset()
         bank2Lines[j].clear();
         bank3Lines[j].clear();
     }
-    feedbackLines.clear();
 
-    networkLines.clear();
+    for (int k = 0; k < 16; ++k)
+    {
+        feedbackLines[k].clear();
+        networkLines[k].clear();
+    }
     std::fill (std::begin (shelfS1), std::end (shelfS1), 0.0f);
     std::fill (std::begin (shelfS2), std::end (shelfS2), 0.0f);
 
@@ -447,96 +470,107 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
     }
     hadamardRows (diffused, n);
 
-    // The feedback network.
+    // The feedback network, in stretches whose reads all come from before them: their writes
+    // are collected and appended to the lines after each stretch.
     float s1[16], s2[16];
     std::copy (std::begin (shelfS1), std::end (shelfS1), s1);
     std::copy (std::begin (shelfS2), std::end (shelfS2), s2);
     float out1Local = out1, out2Local = out2;
+    float rows[16][chunkLength], diffusedFeedback[16][chunkLength];
 
-    for (int i = 0; i < n; ++i)
+    for (int begin = 0; begin < n;)
     {
-        float d[16], y[16], q[16], row[16], v[16];
-        for (int b = 0; b < 16; ++b)
-            d[b] = diffused[b][i];
+        // The walk runs on every 129th sample, counted across blocks, resets and prepares; a
+        // walking sample starts a stretch, and no stretch holds a second one.
+        const bool walks = modulationCounter >= 128;
+        int length = juce::jmin (n - begin, walks ? 129 : 128 - modulationCounter);
 
-        // The walk runs on every 129th sample, counted across blocks, resets and prepares.
-        const int old = modulationCounter;
-        modulationCounter = old + 1;
+        if (walks)
+            stepModulation();
 
-        if (old >= 128)
+        length = (int) juce::jmin ((std::uint32_t) length, shortestLineAgo, shortestFeedbackAgo);
+        const int end = begin + length;
+        modulationCounter = walks ? length - 1 : modulationCounter + length;
+
+        const float* line1[16];
+        const float* line0[16];
+        const float* feedback1[16];
+        const float* feedback0[16];
+        for (int k = 0; k < 16; ++k)
         {
-            modulationCounter = 0;
+            line1[k] = networkLines[k].upcoming (lineAgo1[k]);
+            line0[k] = networkLines[k].upcoming (lineAgo2[k]);
+            feedback1[k] = feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]);
+            feedback0[k] = feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]);
+        }
 
-            for (auto& value : modulation)
+        for (int i = begin; i < end; ++i)
+        {
+            float y[16], q[16], v[16];
+
+            for (int k = 0; k < 16; ++k)
             {
-                modulationState = nextLcg (modulationState);
-                float u = (float) (std::uint32_t) (modulationState >> 16) * (1.0f / 4294967296.0f);
-                u = juce::jmin (0.99999988f, u);
-                const float next = (2.0f * u - 1.0f) * 0.003f + value;
-                value = next < -1.0f ? -1.0f : juce::jmin (1.0f, next);
+                const float x1 = line1[k][i - begin];
+                const float x0 = line0[k][i - begin];
+                y[k] = x1 + lineFrac[k] * (x0 - x1);
             }
 
-            updateLineReads();
-        }
+            for (int k = 0; k < 16; ++k)
+                y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
 
-        for (int k = 0; k < 16; ++k)
-        {
-            const float x1 = networkLines.read (k, lineAgo1[k]);
-            const float x0 = networkLines.read (k, lineAgo2[k]);
-            y[k] = x1 + lineFrac[k] * (x0 - x1);
-        }
+            for (int k = 0; k < 16; ++k)
+                q[k] = finiteOrZero (y[k] * lineGains[k]);
 
-        for (int k = 0; k < 16; ++k)
-            y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
+            // Each row summed in column order, the transposed matrix read a column at a time.
+            float s[16] = {};
+            for (int k = 0; k < 16; ++k)
+                for (int b = 0; b < 16; ++b)
+                    s[b] += q[k] * feedbackMatrixT[k][b];
 
-        for (int k = 0; k < 16; ++k)
-            q[k] = finiteOrZero (y[k] * lineGains[k]);
-
-        // Each row summed in column order, the transposed matrix read a column at a time.
-        float s[16] = {};
-        for (int k = 0; k < 16; ++k)
             for (int b = 0; b < 16; ++b)
-                s[b] += q[k] * feedbackMatrixT[k][b];
+            {
+                const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
+                rows[b][i] = (diffused[b][i] * 0.1f + limited) * polarityTable[b];
+            }
 
-        for (int b = 0; b < 16; ++b)
-        {
-            const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
-            row[b] = (d[b] * 0.1f + limited) * polarityTable[b];
-        }
+            for (int j = 0; j < 16; ++j)
+            {
+                const float x1 = feedback1[j][i - begin];
+                const float x0 = feedback0[j][i - begin];
+                v[j] = x1 + 0.0f * (x0 - x1);
+            }
+            hadamard16 (v);
 
-        for (int j = 0; j < 16; ++j)
-        {
-            const float x1 = feedbackLines.read (j, bankAgo1[feedbackBank][j]);
-            const float x0 = feedbackLines.read (j, bankAgo2[feedbackBank][j]);
-            feedbackLines.write (j, row[j]);
-            v[j] = x1 + 0.0f * (x0 - x1);
+            for (int k = 0; k < 16; ++k)
+                diffusedFeedback[k][i] = finiteOrZero (v[k]);
+
+            float oL = 0.0f, oR = 0.0f;
+            for (int k = 0; k < 16; k += 2)
+            {
+                oL += y[k];
+                oR += y[k + 1];
+            }
+            oL = oL * inverseRootEight * 5.0f;
+            oR = oR * inverseRootEight * 5.0f;
+
+            const float mid = (oR + oL) * 0.5f;
+            const float side = (oL - oR) * 0.5f * w;
+
+            // One filter for both channels: its state runs from the left value to the right one.
+            const float a = outputHighPass.process (side + mid, out1Local, out2Local);
+            const float b = outputHighPass.process (mid - side, out1Local, out2Local);
+
+            left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
+            right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
         }
-        hadamard16 (v);
 
         for (int k = 0; k < 16; ++k)
-            networkLines.write (k, finiteOrZero (v[k]));
-
-        float oL = 0.0f, oR = 0.0f;
-        for (int k = 0; k < 16; k += 2)
         {
-            oL += y[k];
-            oR += y[k + 1];
+            feedbackLines[k].write (rows[k] + begin, length);
+            networkLines[k].write (diffusedFeedback[k] + begin, length);
         }
-        oL = oL * inverseRootEight * 5.0f;
-        oR = oR * inverseRootEight * 5.0f;
 
-        const float mid = (oR + oL) * 0.5f;
-        const float side = (oL - oR) * 0.5f * w;
-
-        // One filter for both channels: its state runs from the left value to the right one.
-        const float a = outputHighPass.process (side + mid, out1Local, out2Local);
-        const float b = outputHighPass.process (mid - side, out1Local, out2Local);
-
-        left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
-        right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
-
-        feedbackLines.advance();
-        networkLines.advance();
+        begin = end;
     }
 
     std::copy (s1, s1 + 16, shelfS1);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BiquadCoefficients.h"
-#include "DelayRows.h"
 #include "SignalHistory.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,7 +17,9 @@
 // sit side by side and their read offsets are worked out only when a delay changes. The
 // predelay and bank 1's lines all carry the mid signal, and the early taps all the predelayed
 // one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
-// chunk at a time; the loop itself runs sample by sample.
+// chunk at a time; the loop itself runs sample by sample, in stretches no longer than its
+// shortest line, so that every read of a stretch comes from before it, and cut at each step
+// of the modulation walk.
 class FdnReverb
 {
 public:
@@ -56,6 +57,7 @@ private:
 
     void buildFeedbackMatrix();
     void updateLineReads() noexcept;
+    void stepModulation() noexcept;
 
     static constexpr int chunkLength = 64;
     void processChunk (float* left, float* right, int n, float w) noexcept;
@@ -75,7 +77,8 @@ private:
     std::uint32_t bankAgo1[banks][16] = {}, bankAgo2[banks][16] = {};
     SignalHistory midHistory;
     SignalHistory bank2Lines[16], bank3Lines[16];
-    DelayRows feedbackLines;
+    SignalHistory feedbackLines[16];
+    std::uint32_t shortestFeedbackAgo = 1;
 
     // The network: delays, modulation and reads per line, the lines, and the damping shelves.
     float baseDelay[16] = {};               // nominal delay in samples, also the line's capacity
@@ -83,7 +86,8 @@ private:
     float modulation[16] = {};              // in [-1, 1]; moved by the walk and never reset
     std::uint32_t lineAgo1[16] = {}, lineAgo2[16] = {};
     float lineFrac[16] = {};
-    DelayRows networkLines;
+    SignalHistory networkLines[16];
+    std::uint32_t shortestLineAgo = 1;
     Coefficients::Ptr shelfDesign;
     BiquadCoefficients shelf;
     float shelfS1[16] = {}, shelfS2[16] = {};

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-void SignalHistory::prepare (std::uint32_t longestAgo, int maxChunk)
+void SignalHistory::prepare (std::uint32_t longestAgo, int maxChunk, int stagger)
 {
     size = 1;
     while (size < longestAgo + (std::uint32_t) maxChunk)
         size *= 2;
 
     mask = size - 1;
-    data.resize (2 * (size_t) size);
+    constexpr size_t cacheLine = 16;   // floats
+    data.resize (2 * (size_t) size + cacheLine * (size_t) stagger);
+    ring = data.data() + cacheLine * (size_t) stagger;
     clear();
 }
 
@@ -23,8 +25,6 @@ void SignalHistory::write (const float* x, int n) noexcept
 {
     const auto slot = position & mask;
     const auto first = std::min ((std::uint32_t) n, size - slot);
-    float* ring = data.data();
-
     std::copy (x, x + first, ring + slot);
     std::copy (x, x + first, ring + slot + size);
     std::copy (x + first, x + n, ring);
