@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -78,6 +79,36 @@ namespace
         for (auto& row : rows)
             for (int i = 0; i < n; ++i)
                 row[i] *= 0.25f;
+    }
+
+    // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
+    // in column order, the sixteen rows side by side. GCC leaves the plain loop half scalar.
+    inline void multiplyByMatrix (const float (&mT)[16][16], const float (&q)[16], float (&s)[16]) noexcept
+    {
+       #if defined (__GNUC__)
+        using Vec = float __attribute__ ((vector_size (16)));
+        Vec acc[4] = {};
+
+        for (int k = 0; k < 16; ++k)
+        {
+            const Vec qk = { q[k], q[k], q[k], q[k] };
+            for (int c = 0; c < 4; ++c)
+            {
+                Vec column;
+                std::memcpy (&column, &mT[k][4 * c], sizeof column);
+                acc[c] += qk * column;
+            }
+        }
+
+        std::memcpy (s, acc, sizeof s);
+       #else
+        for (auto& x : s)
+            x = 0.0f;
+
+        for (int k = 0; k < 16; ++k)
+            for (int b = 0; b < 16; ++b)
+                s[b] += q[k] * mT[k][b];
+       #endif
     }
 
     // What juce::dsp::IIR::Filter::processSample's callers did about non-finite values.
@@ -521,11 +552,8 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
             for (int k = 0; k < 16; ++k)
                 q[k] = finiteOrZero (y[k] * lineGains[k]);
 
-            // Each row summed in column order, the transposed matrix read a column at a time.
-            float s[16] = {};
-            for (int k = 0; k < 16; ++k)
-                for (int b = 0; b < 16; ++b)
-                    s[b] += q[k] * feedbackMatrixT[k][b];
+            float s[16];
+            multiplyByMatrix (feedbackMatrixT, q, s);
 
             for (int b = 0; b < 16; ++b)
             {
