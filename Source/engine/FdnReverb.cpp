@@ -58,27 +58,47 @@ namespace
         return design;
     }
 
-    // hadamard16 applied to each sample of sixteen rows: the same butterflies, a row at a time.
+    // hadamard16 applied to each sample of sixteen rows, with the same butterflies in the same
+    // order for every sample: spans 1 and 2 within each group of four rows, then spans 4 and
+    // 8 across the rows four apart, so the chunk passes through memory twice, not five times.
     template <int length>
     void hadamardRows (float (&rows)[16][length], int n) noexcept
     {
-        for (int span = 1; span < 16; span *= 2)
-            for (int start = 0; start < 16; start += 2 * span)
-                for (int j = start; j < start + span; ++j)
-                {
-                    float* a = rows[j];
-                    float* b = rows[j + span];
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = a[i], y = b[i];
-                        a[i] = x + y;
-                        b[i] = x - y;
-                    }
-                }
+        for (int s = 0; s < 16; s += 4)
+        {
+            float* __restrict r0 = rows[s];
+            float* __restrict r1 = rows[s + 1];
+            float* __restrict r2 = rows[s + 2];
+            float* __restrict r3 = rows[s + 3];
 
-        for (auto& row : rows)
             for (int i = 0; i < n; ++i)
-                row[i] *= 0.25f;
+            {
+                const float a0 = r0[i] + r1[i], a1 = r0[i] - r1[i];
+                const float a2 = r2[i] + r3[i], a3 = r2[i] - r3[i];
+                r0[i] = a0 + a2;
+                r2[i] = a0 - a2;
+                r1[i] = a1 + a3;
+                r3[i] = a1 - a3;
+            }
+        }
+
+        for (int j = 0; j < 4; ++j)
+        {
+            float* __restrict r0 = rows[j];
+            float* __restrict r1 = rows[j + 4];
+            float* __restrict r2 = rows[j + 8];
+            float* __restrict r3 = rows[j + 12];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float a0 = r0[i] + r1[i], a1 = r0[i] - r1[i];
+                const float a2 = r2[i] + r3[i], a3 = r2[i] - r3[i];
+                r0[i] = (a0 + a2) * 0.25f;
+                r2[i] = (a0 - a2) * 0.25f;
+                r1[i] = (a1 + a3) * 0.25f;
+                r3[i] = (a1 - a3) * 0.25f;
+            }
+        }
     }
 
     // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
