@@ -4,8 +4,8 @@
 #include <vector>
 
 // The recent past of one signal, written a chunk at a time, from which any number of delay lines
-// that all carry that signal read whole chunks at once. The ring is stored twice over, so every
-// window a chunk reads is contiguous and its loop vectorises.
+// that all carry that signal read whole chunks at once. The ring's first chunk of slots is
+// repeated after its end, so every window a chunk reads is contiguous and its loop vectorises.
 class SignalHistory
 {
 public:
@@ -35,5 +35,5 @@ public:
 private:
     std::vector<float> data;
     float* ring = nullptr;
-    std::uint32_t size = 1, mask = 0, position = 0, chunkStart = 0;
+    std::uint32_t size = 1, mask = 0, tail = 0, position = 0, chunkStart = 0;
 };
