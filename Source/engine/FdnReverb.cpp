@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <tuple>
 
 namespace
 {
@@ -131,13 +130,12 @@ namespace
        #endif
     }
 
-    // What juce::dsp::IIR::Filter::processSample's callers did about non-finite values.
+    // Infinities and NaN become 0; -0 and every finite value pass as they are.
     inline float finiteOrZero (float x) noexcept
     {
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 }
-
 
 FdnReverb::FdnReverb()
 {
@@ -469,18 +467,20 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
     std::fill (sumL, sumL + n, 0.0f);
     std::fill (sumR, sumR + n, 0.0f);
 
+    const auto addTap = [this, n] (const Read& read, float gain, float* sum)
+    {
+        const float* x1 = tapHistory.window (read.ago1);
+        const float* x0 = tapHistory.window (read.ago2);
+        const float frac = read.frac;
+
+        for (int i = 0; i < n; ++i)
+            sum[i] += (x1[i] + frac * (x0[i] - x1[i])) * gain;
+    };
+
     for (int t = 0; t < 12; ++t)
     {
-        for (auto [read, gain, sum] : { std::tuple<const Read&, float, float*> { tapReadL[t], tapGainL[t], sumL },
-                                        std::tuple<const Read&, float, float*> { tapReadR[t], tapGainR[t], sumR } })
-        {
-            const float* x1 = tapHistory.window (read.ago1);
-            const float* x0 = tapHistory.window (read.ago2);
-            const float frac = read.frac;
-
-            for (int i = 0; i < n; ++i)
-                sum[i] += (x1[i] + frac * (x0[i] - x1[i])) * gain;
-        }
+        addTap (tapReadL[t], tapGainL[t], sumL);
+        addTap (tapReadR[t], tapGainR[t], sumR);
     }
 
     {
