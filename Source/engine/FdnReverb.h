@@ -13,10 +13,10 @@
 //
 // Every line of the network, of the four diffusion banks and of the early taps reads exactly
 // what a juce::dsp::DelayLine<float, Linear> of its capacity would read (pop before push), and
-// the predelay what JUCE's Lagrange3rd line reads (push before pop); but the lines of a stage
-// sit side by side and their read offsets are worked out only when a delay changes. The
-// predelay and bank 1's lines all carry the mid signal, and the early taps all the predelayed
-// one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
+// the predelay what JUCE's Lagrange3rd line reads (push before pop); but every line is a
+// SignalHistory that whole chunks are read from, and the read offsets are worked out only
+// when a delay changes. The predelay and bank 1's lines all carry the mid signal, and the
+// early taps all the predelayed one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
 // chunk at a time; the loop itself runs sample by sample, in stretches no longer than its
 // shortest line, so that every read of a stretch comes from before it, and cut at each step
 // of the modulation walk.
