@@ -57,47 +57,44 @@ namespace
         return design;
     }
 
-    // hadamard16 applied to each sample of sixteen rows, with the same butterflies in the same
-    // order for every sample: spans 1 and 2 within each group of four rows, then spans 4 and
-    // 8 across the rows four apart, so the chunk passes through memory twice, not five times.
-    template <int length>
-    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    // Two butterfly stages on four rows, as hadamard16 runs them on (0, 1, 2, 3) with spans 1
+    // and 2, or on (0, 4, 8, 12) with spans 4 and 8, the last also applying its scale.
+    template <bool lastStages>
+    void butterflies (float* __restrict r0, float* __restrict r1, float* __restrict r2, float* __restrict r3, int n) noexcept
     {
-        for (int s = 0; s < 16; s += 4)
+        for (int i = 0; i < n; ++i)
         {
-            float* __restrict r0 = rows[s];
-            float* __restrict r1 = rows[s + 1];
-            float* __restrict r2 = rows[s + 2];
-            float* __restrict r3 = rows[s + 3];
+            const float a0 = r0[i] + r1[i], a1 = r0[i] - r1[i];
+            const float a2 = r2[i] + r3[i], a3 = r2[i] - r3[i];
 
-            for (int i = 0; i < n; ++i)
+            if constexpr (lastStages)
             {
-                const float a0 = r0[i] + r1[i], a1 = r0[i] - r1[i];
-                const float a2 = r2[i] + r3[i], a3 = r2[i] - r3[i];
+                r0[i] = (a0 + a2) * 0.25f;
+                r2[i] = (a0 - a2) * 0.25f;
+                r1[i] = (a1 + a3) * 0.25f;
+                r3[i] = (a1 - a3) * 0.25f;
+            }
+            else
+            {
                 r0[i] = a0 + a2;
                 r2[i] = a0 - a2;
                 r1[i] = a1 + a3;
                 r3[i] = a1 - a3;
             }
         }
+    }
+
+    // hadamard16 applied to each sample of sixteen rows, with the same butterflies in the same
+    // order for every sample, two stages per pass: the chunk passes through memory twice, not
+    // five times.
+    template <int length>
+    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    {
+        for (int s = 0; s < 16; s += 4)
+            butterflies<false> (rows[s], rows[s + 1], rows[s + 2], rows[s + 3], n);
 
         for (int j = 0; j < 4; ++j)
-        {
-            float* __restrict r0 = rows[j];
-            float* __restrict r1 = rows[j + 4];
-            float* __restrict r2 = rows[j + 8];
-            float* __restrict r3 = rows[j + 12];
-
-            for (int i = 0; i < n; ++i)
-            {
-                const float a0 = r0[i] + r1[i], a1 = r0[i] - r1[i];
-                const float a2 = r2[i] + r3[i], a3 = r2[i] - r3[i];
-                r0[i] = (a0 + a2) * 0.25f;
-                r2[i] = (a0 - a2) * 0.25f;
-                r1[i] = (a1 + a3) * 0.25f;
-                r3[i] = (a1 - a3) * 0.25f;
-            }
-        }
+            butterflies<true> (rows[j], rows[j + 4], rows[j + 8], rows[j + 12], n);
     }
 
     // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
