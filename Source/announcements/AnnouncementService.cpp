@@ -90,7 +90,7 @@ namespace AnnouncementService
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)
     {
         // JUCE's JSON parser recurses once per level; a hostile reply must not exhaust the stack.
-        if (nestsDeeperThan (replyText, maxJsonDepth))
+        if (nestsDeeperThan (replyText, maxJsonDepth) || holdsOversizedNumber (replyText))
             return std::nullopt;
 
         const auto parsed = juce::JSON::parse (replyText);
@@ -121,37 +121,85 @@ namespace AnnouncementService
         return result;
     }
 
+    namespace
+    {
+        // Hands `visit` each character outside strings, with the pointer after it (which visit
+        // may move on); true as soon as visit returns true.
+        template <typename Visit>
+        bool anyOutsideStrings (const juce::String& json, Visit&& visit)
+        {
+            bool inString = false, escaped = false;
+
+            for (auto p = json.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+
+                if (inString)
+                {
+                    if (escaped)          escaped = false;
+                    else if (c == '\\')  escaped = true;
+                    else if (c == '"')    inString = false;
+                }
+                else if (c == '"')
+                {
+                    inString = true;
+                }
+                else if (visit (c, p))
+                {
+                    return true;
+                }
+            }
+
+            return false;
+        }
+    }
+
     bool nestsDeeperThan (const juce::String& json, int maxDepth)
     {
         int depth = 0;
-        bool inString = false, escaped = false;
 
-        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType&)
         {
-            const auto c = *p;
+            if (c == '[' || c == '{')
+                return ++depth > maxDepth;
 
-            if (inString)
-            {
-                if (escaped)          escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxDepth)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
+            if (c == ']' || c == '}')
                 depth = juce::jmax (0, depth - 1);
-            }
-        }
 
-        return false;
+            return false;
+        });
+    }
+
+    bool holdsOversizedNumber (const juce::String& json)
+    {
+        constexpr int maxIntegerDigits = 18, maxExponentDigits = 3;
+
+        return anyOutsideStrings (json, [] (juce::juce_wchar c, juce::String::CharPointerType& p)
+        {
+            if (! juce::CharacterFunctions::isDigit (c))
+                return false;
+
+            // A number: its integer digits, a fraction, an exponent.
+            int integerDigits = 1;
+            for (; p.isDigit(); ++p) ++integerDigits;
+
+            if (*p == '.')
+                for (++p; p.isDigit(); ++p) {}
+
+            int exponentDigits = 0;
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+
+                if (*p == '+' || *p == '-')
+                    ++p;
+
+                for (; p.isDigit(); ++p) ++exponentDigits;
+            }
+
+            return integerDigits > maxIntegerDigits || exponentDigits > maxExponentDigits;
+        });
     }
 
     bool isSafeLink (const juce::String& url)

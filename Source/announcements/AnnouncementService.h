@@ -30,6 +30,10 @@ namespace AnnouncementService
     // True when the text nests arrays and objects deeper than maxDepth (strings are skipped).
     bool nestsDeeperThan (const juce::String& json, int maxDepth);
 
+    // True when a number outside strings has more integer or exponent digits than JUCE's JSON
+    // parser reads without overflowing (19 or more integer digits, 4 or more exponent digits).
+    bool holdsOversizedNumber (const juce::String& json);
+
     // A link may be opened only when it is an absolute http(s) address with a host and holds
     // nothing a shell or the system's opener could read as more than one address.
     bool isSafeLink (const juce::String& url);
