@@ -1,4 +1,5 @@
 #include "ModuleCheck.h"
+#include "DamagedInputCheck.h"
 #include "RenderJob.h"
 
 namespace
@@ -139,6 +140,8 @@ int checkModule (const juce::File& bundle)
                           + " (" + b->getCurrentValueAsText() + ")");
         }
     }
+
+    checkDamagedInput (bundle, [&c] (bool ok, const juce::String& what) { c.expect (ok, what); });
 
     std::cout << c.passed << " passed, " << c.failed << " failed" << std::endl;
     return c.failed;
