@@ -423,13 +423,17 @@ void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInByt
     for (const auto& child : valueTreeState.state)
     {
         const auto id = child.getProperty ("id").toString();
+        auto* parameter = valueTreeState.getParameter (id);
 
-        if (valueTreeState.getParameter (id) == nullptr)
+        if (parameter == nullptr)
             continue;
 
+        // A restored value is stored as the parameter will hold it (clamped to its range, on its
+        // grid): JUCE writes the tree again only for a parameter whose value changes.
         const auto restored = std::find_if (values->begin(), values->end(), [&] (const auto& v) { return v.id == id; });
-        const double value = restored != values->end() ? restored->value
-                                                         : (double) valueTreeState.getRawParameterValue (id)->load();
+        const double value = restored != values->end()
+                               ? (double) parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) restored->value))
+                               : (double) valueTreeState.getRawParameterValue (id)->load();
         tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
     }
 

@@ -264,6 +264,27 @@ TEST (State, LengthBeyondTheBlockIsReadToItsEnd)
     EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), 0.35f);
 }
 
+TEST (State, OutOfRangeValuesAreSavedAgainAsTheParametersHoldThem)
+{
+    // Each case moves a fresh instance's parameter to where it already is, so JUCE itself never
+    // writes the tree again.
+    const std::tuple<const char*, const char*, double> cases[] = {
+        { "mix", "2.0", 1.0 }, { "style", "-4", 0.0 }, { "infernoDrive", "0.5", 1.0 }, { "hue", "0.503", 0.5 } };
+
+    for (const auto& [id, text, expected] : cases)
+    {
+        TARNOVAAudioProcessor p;
+        restore (p, blockWithText (stateText ("Parameters", param (id, text))));
+        const auto saved = stateOf (p);
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8,
+                                                                 (int) saved.getSize() - 9));
+        ASSERT_NE (xml, nullptr);
+        auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), expected, 1.0e-6) << id << " = " << text;
+    }
+}
+
 TEST (State, StyleOutOfRangeStaysAnIndex)
 {
     TARNOVAAudioProcessor p;
