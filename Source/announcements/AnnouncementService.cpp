@@ -90,7 +90,7 @@ namespace AnnouncementService
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)
     {
         // JUCE's JSON parser recurses once per level; a hostile reply must not exhaust the stack.
-        if (nestsDeeperThan (replyText, maxJsonDepth) || holdsOversizedNumber (replyText))
+        if (nestsDeeperThan (replyText, maxJsonDepth) || tripsJuceParser (replyText))
             return std::nullopt;
 
         const auto parsed = juce::JSON::parse (replyText);
@@ -124,11 +124,13 @@ namespace AnnouncementService
     namespace
     {
         // Hands `visit` each character outside strings, with the pointer after it (which visit
-        // may move on); true as soon as visit returns true.
+        // may move on), and each string's closing quote with the string's length (-1 for other
+        // characters); true as soon as visit returns true.
         template <typename Visit>
         bool anyOutsideStrings (const juce::String& json, Visit&& visit)
         {
             bool inString = false, escaped = false;
+            int length = 0;
 
             for (auto p = json.getCharPointer(); ! p.isEmpty();)
             {
@@ -136,15 +138,17 @@ namespace AnnouncementService
 
                 if (inString)
                 {
-                    if (escaped)          escaped = false;
-                    else if (c == '\\')  escaped = true;
-                    else if (c == '"')    inString = false;
+                    if (escaped)          { escaped = false; ++length; }
+                    else if (c == '\\')  { escaped = true; ++length; }
+                    else if (c == '"')    { inString = false; if (visit (c, p, length)) return true; }
+                    else                  { ++length; }
                 }
                 else if (c == '"')
                 {
                     inString = true;
+                    length = 0;
                 }
-                else if (visit (c, p))
+                else if (visit (c, p, -1))
                 {
                     return true;
                 }
@@ -158,7 +162,7 @@ namespace AnnouncementService
     {
         int depth = 0;
 
-        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType&)
+        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType&, int)
         {
             if (c == '[' || c == '{')
                 return ++depth > maxDepth;
@@ -170,13 +174,28 @@ namespace AnnouncementService
         });
     }
 
-    bool holdsOversizedNumber (const juce::String& json)
+    bool tripsJuceParser (const juce::String& json)
     {
         constexpr int maxIntegerDigits = 18, maxExponentDigits = 3;
 
-        return anyOutsideStrings (json, [] (juce::juce_wchar c, juce::String::CharPointerType& p)
+        return anyOutsideStrings (json, [] (juce::juce_wchar c, juce::String::CharPointerType& p, int closedLength)
         {
-            if (! juce::CharacterFunctions::isDigit (c))
+            // An empty key: JUCE makes an empty Identifier of it.
+            if (closedLength == 0)
+            {
+                auto q = p;
+                q.incrementToEndOfWhitespace();
+                return *q == ':';
+            }
+
+            if (c == '-')
+            {
+                auto q = p;
+                q.incrementToEndOfWhitespace();
+                return ! q.isDigit();
+            }
+
+            if (closedLength >= 0 || ! juce::CharacterFunctions::isDigit (c))
                 return false;
 
             // A number: its integer digits, a fraction, an exponent.

@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P (Replies, AnnouncementReplies, ::testing::Values (
     ReplyCase { "huge_exponent", R"({"announcements":[1e9999999999]})", false, {} },
     ReplyCase { "nineteen_digit_id", R"({"announcements":[{"id":1234567890123456789}]})", false, {} },
     ReplyCase { "long_integer_part", R"({"announcements":[-99999999999999999999.5]})", false, {} },
+    ReplyCase { "minus_without_digit", R"({"announcements":[-x]})", false, {} },
+    ReplyCase { "empty_key", R"({"announcements":[{"" : 1, "id":"a"}]})", false, {} },
+    ReplyCase { "empty_value_and_spaced_minus", R"({"announcements":[{"id":"","title":- 5}]})", true, { { "", "", "-5" } } },
     ReplyCase { "bounded_numbers", R"({"n":[123456789012345678,1.5e-308,0.12345678901234567890123],"announcements":[{"id":"12345678901234567890123"}]})",
                 true, { { "12345678901234567890123" } } }),
     [] (const auto& info) { return std::string (info.param.name); });

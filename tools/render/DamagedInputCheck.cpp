@@ -102,17 +102,14 @@ namespace
         auto& component = *componentOf (*plugin);
         const auto original = getState (component);
 
-        // A genuine state of a different sound, from the other instance.
-        Render::setParameterText (*other, "Mix", "0.3");
-        Render::setParameterText (*other, "Inferno Drive", "3.5");
-        {
-            juce::AudioBuffer<float> block (2, 64);
-            juce::MidiBuffer midi;
-            other->prepareToPlay (48000.0, 64);
-            block.clear();
-            other->processBlock (block, midi);
-            other->releaseResources();
-        }
+        // A genuine state of a different sound, from the other instance: its parameter changes
+        // reach its processor with a block.
+        Render::Settings settings;
+        settings.parameters.set ("Mix", "0.3");
+        settings.parameters.set ("Inferno Drive", "3.5");
+        juce::AudioBuffer<float> silence (2, 64);
+        silence.clear();
+        Render::process (*other, silence, settings);
         const auto genuine = getState (*componentOf (*other));
         const auto pluginPartSize = genuine.getSize() - 8 - std::strlen ("JUCEPrivateData") - 8
                                     - (size_t) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (genuine.getData())
