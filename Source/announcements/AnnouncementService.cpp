@@ -177,16 +177,24 @@ namespace AnnouncementService
     bool tripsJuceParser (const juce::String& json)
     {
         constexpr int maxIntegerDigits = 18, maxExponentDigits = 3;
+        std::vector<juce::juce_wchar> open;
+        juce::juce_wchar previous = 0;
 
-        return anyOutsideStrings (json, [] (juce::juce_wchar c, juce::String::CharPointerType& p, int closedLength)
+        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType& p, int closedLength)
         {
-            // An empty key: JUCE makes an empty Identifier of it.
+            const auto before = previous;
+
+            if (! juce::CharacterFunctions::isWhitespace (c))
+                previous = c;
+
+            if (c == '{' || c == '[')
+                open.push_back (c);
+            else if ((c == '}' || c == ']') && ! open.empty())
+                open.pop_back();
+
+            // An empty string where an object wants a key: JUCE makes an empty Identifier of it.
             if (closedLength == 0)
-            {
-                auto q = p;
-                q.incrementToEndOfWhitespace();
-                return *q == ':';
-            }
+                return before == '{' || (before == ',' && ! open.empty() && open.back() == '{');
 
             if (c == '-')
             {

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P (Replies, AnnouncementReplies, ::testing::Values (
     ReplyCase { "long_integer_part", R"({"announcements":[-99999999999999999999.5]})", false, {} },
     ReplyCase { "minus_without_digit", R"({"announcements":[-x]})", false, {} },
     ReplyCase { "empty_key", R"({"announcements":[{"" : 1, "id":"a"}]})", false, {} },
+    ReplyCase { "empty_key_without_colon", R"({"announcements":[{"id":"a", ""}]})", false, {} },
+    ReplyCase { "empty_strings_in_an_array", R"({"announcements":["", "", {"id":"b"}]})", true, { { "b" } } },
     ReplyCase { "empty_value_and_spaced_minus", R"({"announcements":[{"id":"","title":- 5}]})", true, { { "", "", "-5" } } },
     ReplyCase { "bounded_numbers", R"({"n":[123456789012345678,1.5e-308,0.12345678901234567890123],"announcements":[{"id":"12345678901234567890123"}]})",
                 true, { { "12345678901234567890123" } } }),
