@@ -1,8 +1,9 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "SavedState.h"
 #include "announcements/AnnouncementService.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,101 +66,6 @@ namespace
             if ((bits & 0x7f800000u) == 0x7f800000u)
                 samples[i] = 0.0f;
         }
-    }
-
-    // ---------------------------------------------------------------------------------------
-    // State blocks come from disk and from other people's presets. JUCE's XML parser recurses
-    // once per nesting level, so anything large or deep is refused before it gets there.
-    constexpr int maxStateBytes = 64 * 1024;
-    constexpr int maxXmlDepth = 16;
-    constexpr juce::uint32 stateMagic = 0x21324356;   // "VC2!", JUCE's binary XML header
-
-    bool isNameChar (unsigned char c) noexcept
-    {
-        return std::isalnum (c) != 0 || c == '_' || c == '-' || c == ':' || c == '.' || c >= 0x80;
-    }
-
-    bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    const char* skipPast (const char* p, const char* terminator) noexcept
-    {
-        const char* end = std::strstr (p, terminator);
-        return end == nullptr ? nullptr : end + std::strlen (terminator);
-    }
-
-    // True when the text is plain enough markup to be sure how deep it nests, and nests no
-    // deeper than maxDepth. Anything unusual (DOCTYPE, stray characters inside a tag,
-    // unterminated quotes or comments) is refused rather than second-guessed.
-    bool isShallowMarkup (const char* p, int maxDepth) noexcept
-    {
-        int depth = 0;
-
-        while (*p != 0)
-        {
-            if (*p != '<')
-            {
-                ++p;
-                continue;
-            }
-
-            if (std::strncmp (p, "<!--", 4) == 0)           { p = skipPast (p + 4, "-->"); }
-            else if (std::strncmp (p, "<![CDATA[", 9) == 0) { p = skipPast (p + 9, "]]>"); }
-            else if (p[1] == '?')                            { p = skipPast (p + 2, "?>"); }
-            else if (p[1] == '!')                            { return false; }
-            else if (p[1] == '/')
-            {
-                depth = juce::jmax (0, depth - 1);
-                p = skipPast (p + 2, ">");
-            }
-            else
-            {
-                if (++depth > maxDepth)
-                    return false;
-
-                ++p;
-                while (isSpace (*p)) ++p;
-
-                if (! isNameChar ((unsigned char) *p))
-                    return false;
-
-                while (isNameChar ((unsigned char) *p)) ++p;
-
-                for (;;)
-                {
-                    while (isSpace (*p)) ++p;
-
-                    if (*p == '>')                  { ++p; break; }
-                    if (p[0] == '/' && p[1] == '>') { p += 2; --depth; break; }
-                    if (! isNameChar ((unsigned char) *p))
-                        return false;
-
-                    while (isNameChar ((unsigned char) *p)) ++p;
-                    while (isSpace (*p)) ++p;
-
-                    if (*p++ != '=')
-                        return false;
-
-                    while (isSpace (*p)) ++p;
-
-                    const char quote = *p;
-
-                    if (quote != '"' && quote != '\'')
-                        return false;
-
-                    p = std::strchr (p + 1, quote);
-
-                    if (p == nullptr)
-                        return false;
-
-                    ++p;
-                }
-            }
-
-            if (p == nullptr)
-                return false;
-        }
-
-        return true;
     }
 }
 
@@ -495,43 +401,35 @@ void TARNOVAAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TARNOVAAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
+    // Checked whole before anything changes: a refused block leaves every parameter as it was.
+    const auto values = SavedState::read (data, sizeInBytes);
+
+    if (! values.has_value())
         return;
 
-    if (juce::ByteOrder::littleEndianInt (data) != stateMagic)
-        return;
+    // The tree is rebuilt from the values alone, with every parameter, so nothing else in the
+    // block reaches the next saved state: unknown ids are dropped, missing ones keep their value.
+    juce::ValueTree tree (valueTreeState.state.getType());
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    // JUCE's UTF-8 walk trusts lead bytes: on broken text the XML parser reads past the end.
-    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, juce::jmin (length, sizeInBytes - 8)))
-        return;
-
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin (length, sizeInBytes - 8));
-
-    if (! isShallowMarkup (text.toRawUTF8(), maxXmlDepth))
-        return;
-
-    auto xml = juce::parseXML (text);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Parameters"))   // hasTagName asserts on a case mismatch
-        return;
-
-    // A "nan" or "inf" would travel through the parameter straight into the engine: such a
-    // value is dropped and the parameter keeps what it has.
-    for (auto* child : xml->getChildIterator())
+    // In the order of the current tree, so that a state saved again reads as it was.
+    for (const auto& child : valueTreeState.state)
     {
-        if (! child->hasAttribute ("value") || std::isfinite (child->getDoubleAttribute ("value")))
+        const auto id = child.getProperty ("id").toString();
+        auto* parameter = valueTreeState.getParameter (id);
+
+        if (parameter == nullptr)
             continue;
 
-        if (auto* current = valueTreeState.getRawParameterValue (child->getStringAttribute ("id")))
-            child->setAttribute ("value", (double) current->load());
-        else
-            child->removeAttribute ("value");
+        // A restored value is stored as the parameter will hold it (clamped to its range, on its
+        // grid): JUCE writes the tree again only for a parameter whose value changes.
+        const auto restored = std::find_if (values->begin(), values->end(), [&] (const auto& v) { return v.id == id; });
+        const double value = restored != values->end()
+                               ? (double) parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) restored->value))
+                               : (double) valueTreeState.getRawParameterValue (id)->load();
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
     }
 
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    valueTreeState.replaceState (tree);
 }
 
 //==============================================================================

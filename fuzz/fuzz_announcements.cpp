@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (AnnouncementService::nestsDeeperThan (text, AnnouncementService::maxJsonDepth))
             fail ("parsed a reply nested too deep", text);
 
+        if (AnnouncementService::tripsJuceParser (text))
+            fail ("parsed a reply JUCE's parser mishandles", text);
+
         for (const auto& a : *list)
             checkLink (a.linkUrl);
     }

@@ -7,8 +7,11 @@
 
 namespace
 {
-    constexpr int preparedSize = 512;
-    constexpr int maxBlocksPerInput = 48;
+    // Small enough that an input runs in a few milliseconds under the sanitizers, so the fuzzer
+    // explores instead of rendering: a handful of blocks and at most one new preparation.
+    constexpr int preparedSize = 256;
+    constexpr int maxBlocksPerInput = 6;
+    constexpr int maxPreparationsPerInput = 1;
     constexpr double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 
     // Values hosts and broken sessions really send.
@@ -45,9 +48,9 @@ namespace
                       (double) widest[0], (double) widest[1], (double) widest[2]);
     }
 
+    // Hosts release a prepared plug-in before they prepare it again.
     void prepare (TARNOVAAudioProcessor& processor, double rate)
     {
-        processor.releaseResources();
         processor.setRateAndBufferSizeDetails (rate, preparedSize);
         processor.prepareToPlay (rate, preparedSize);
     }
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::AudioBuffer<float> buffer (2, 4 * preparedSize);
     juce::AudioBuffer<float> dry (2, 4 * preparedSize);
     juce::MidiBuffer midi;
-    int blocks = 0;
+    int blocks = 0, preparations = 0;
 
     while (! in.empty() && blocks < maxBlocksPerInput)
     {
@@ -127,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         else if (op <= 5)
         {
             // Mostly up to the prepared size; now and then longer, as some hosts do.
-            const int n = op == 5 ? preparedSize + 1 + in.u16() % (3 * preparedSize)
+            const int n = op == 5 ? preparedSize + 1 + in.u16() % (2 * preparedSize)
                                   : 1 + in.u16() % preparedSize;
 
             buffer.setSize (2, n, false, false, true);
@@ -161,8 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     widest[style] = juce::jmax (widest[style], std::abs (y) - std::abs (d));
                 }
         }
+        else if (preparations >= maxPreparationsPerInput)
+        {
+            in.byte();
+        }
         else if (op == 6)
         {
+            ++preparations;
             // Hosts change the layout only while the plug-in is not playing.
             processor.releaseResources();
             mono = ! mono;
@@ -174,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         else
         {
+            ++preparations;
+            processor.releaseResources();
             prepare (processor, rates[in.byte() % 4]);
         }
     }

@@ -56,7 +56,7 @@ namespace AnnouncementService
     std::optional<std::vector<Announcement>> parseReply (const juce::String& replyText)
     {
         // JUCE's JSON parser recurses once per level; a hostile reply must not exhaust the stack.
-        if (nestsDeeperThan (replyText, maxJsonDepth))
+        if (nestsDeeperThan (replyText, maxJsonDepth) || tripsJuceParser (replyText))
             return std::nullopt;
 
         const auto parsed = juce::JSON::parse (replyText);
@@ -87,37 +87,112 @@ namespace AnnouncementService
         return result;
     }
 
+    namespace
+    {
+        // Hands `visit` each character outside strings, with the pointer after it (which visit
+        // may move on), and each string's closing quote with the string's length (-1 for other
+        // characters); true as soon as visit returns true.
+        template <typename Visit>
+        bool anyOutsideStrings (const juce::String& json, Visit&& visit)
+        {
+            bool inString = false, escaped = false;
+            int length = 0;
+
+            for (auto p = json.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+
+                if (inString)
+                {
+                    if (escaped)          { escaped = false; ++length; }
+                    else if (c == '\\')  { escaped = true; ++length; }
+                    else if (c == '"')    { inString = false; if (visit (c, p, length)) return true; }
+                    else                  { ++length; }
+                }
+                else if (c == '"')
+                {
+                    inString = true;
+                    length = 0;
+                }
+                else if (visit (c, p, -1))
+                {
+                    return true;
+                }
+            }
+
+            return false;
+        }
+    }
+
     bool nestsDeeperThan (const juce::String& json, int maxDepth)
     {
         int depth = 0;
-        bool inString = false, escaped = false;
 
-        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType&, int)
         {
-            const auto c = *p;
+            if (c == '[' || c == '{')
+                return ++depth > maxDepth;
 
-            if (inString)
-            {
-                if (escaped)          escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxDepth)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
+            if (c == ']' || c == '}')
                 depth = juce::jmax (0, depth - 1);
-            }
-        }
 
-        return false;
+            return false;
+        });
+    }
+
+    bool tripsJuceParser (const juce::String& json)
+    {
+        constexpr int maxIntegerDigits = 18, maxExponentDigits = 3;
+        std::vector<juce::juce_wchar> open;
+        juce::juce_wchar previous = 0;
+
+        return anyOutsideStrings (json, [&] (juce::juce_wchar c, juce::String::CharPointerType& p, int closedLength)
+        {
+            const auto before = previous;
+
+            if (! juce::CharacterFunctions::isWhitespace (c))
+                previous = c;
+
+            if (c == '{' || c == '[')
+                open.push_back (c);
+            else if ((c == '}' || c == ']') && ! open.empty())
+                open.pop_back();
+
+            // An empty string where an object wants a key: JUCE makes an empty Identifier of it.
+            if (closedLength == 0)
+                return before == '{' || (before == ',' && ! open.empty() && open.back() == '{');
+
+            if (c == '-')
+            {
+                auto q = p;
+                q.incrementToEndOfWhitespace();
+                return ! q.isDigit();
+            }
+
+            if (closedLength >= 0 || ! juce::CharacterFunctions::isDigit (c))
+                return false;
+
+            // A number: its integer digits, a fraction, an exponent.
+            int integerDigits = 1;
+            for (; p.isDigit(); ++p) ++integerDigits;
+
+            if (*p == '.')
+                for (++p; p.isDigit(); ++p) {}
+
+            int exponentDigits = 0;
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+
+                if (*p == '+' || *p == '-')
+                    ++p;
+
+                for (; p.isDigit(); ++p) ++exponentDigits;
+            }
+
+            return integerDigits > maxIntegerDigits || exponentDigits > maxExponentDigits;
+        });
     }
 
     bool isSafeLink (const juce::String& url)

@@ -32,6 +32,11 @@ namespace AnnouncementService
     // True when the text nests arrays and objects deeper than maxDepth (strings are skipped).
     bool nestsDeeperThan (const juce::String& json, int maxDepth);
 
+    // True for text JUCE's JSON parser mishandles: a number with more integer or exponent digits
+    // than it reads without overflowing (19 or more, 4 or more), a '-' not before a digit, or an
+    // empty key (it asserts on both).
+    bool tripsJuceParser (const juce::String& json);
+
     // A link may be opened only when it is an absolute http(s) address with a host and holds
     // nothing a shell or the system's opener could read as more than one address.
     bool isSafeLink (const juce::String& url);

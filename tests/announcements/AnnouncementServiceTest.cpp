@@ -131,7 +131,18 @@ INSTANTIATE_TEST_SUITE_P (Replies, AnnouncementReplies, ::testing::Values (
     ReplyCase { "key_missing", R"({"items":[]})", false, {} },
     ReplyCase { "top_level_array", R"([{"id":"a"}])", false, {} },
     ReplyCase { "empty_reply", "", false, {} },
-    ReplyCase { "not_json", "<html>busy</html>", false, {} }),
+    ReplyCase { "not_json", "<html>busy</html>", false, {} },
+    // Numbers JUCE's parser cannot read without overflowing make the reply unusable.
+    ReplyCase { "huge_exponent", R"({"announcements":[1e9999999999]})", false, {} },
+    ReplyCase { "nineteen_digit_id", R"({"announcements":[{"id":1234567890123456789}]})", false, {} },
+    ReplyCase { "long_integer_part", R"({"announcements":[-99999999999999999999.5]})", false, {} },
+    ReplyCase { "minus_without_digit", R"({"announcements":[-x]})", false, {} },
+    ReplyCase { "empty_key", R"({"announcements":[{"" : 1, "id":"a"}]})", false, {} },
+    ReplyCase { "empty_key_without_colon", R"({"announcements":[{"id":"a", ""}]})", false, {} },
+    ReplyCase { "empty_strings_in_an_array", R"({"announcements":["", "", {"id":"b"}]})", true, { { "b" } } },
+    ReplyCase { "empty_value_and_spaced_minus", R"({"announcements":[{"id":"","title":- 5}]})", true, { { "", "", "-5" } } },
+    ReplyCase { "bounded_numbers", R"({"n":[123456789012345678,1.5e-308,0.12345678901234567890123],"announcements":[{"id":"12345678901234567890123"}]})",
+                true, { { "12345678901234567890123" } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (AnnouncementService, DeepNestingIsRejectedBeforeParsing)

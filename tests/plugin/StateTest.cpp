@@ -181,27 +181,112 @@ TEST (State, NestingUpToSixteenLevelsIsAccepted)
     EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), 0.2f);
 }
 
-TEST (State, NonFiniteValuesAreDroppedAndTheStyleStaysAnIndex)
+TEST (State, UnsafeOrAmbiguousBlocksAreRefusedWhole)
 {
-    struct Case { const char* id; const char* value; };
-    const Case cases[] = { { "depth", "nan" }, { "hue", "inf" }, { "expanse", "-inf" }, { "mix", "1e999" },
-                           { "infernoDrive", "NaN" }, { "style", "nan" } };
+    const auto good = param ("mix", "0.4");
+    const auto declaration = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
 
-    for (const auto& c : cases)
+    const std::pair<const char*, juce::String> cases[] = {
+        { "non-finite depth", stateText ("Parameters", param ("depth", "nan") + good) },
+        { "non-finite hue", stateText ("Parameters", param ("hue", "inf") + good) },
+        { "non-finite expanse", stateText ("Parameters", param ("expanse", "-inf") + good) },
+        { "overflowing mix", stateText ("Parameters", param ("mix", "1e999")) },
+        { "NaN drive", stateText ("Parameters", param ("infernoDrive", "NaN") + good) },
+        { "NaN style", stateText ("Parameters", param ("style", "nan") + good) },
+        { "huge exponent", stateText ("Parameters", param ("hue", "1e99999999999") + good) },
+        { "not a plain number", stateText ("Parameters", param ("hue", "0x1p-1") + good) },
+        { "number with a tail", stateText ("Parameters", param ("hue", "0.5abc") + good) },
+        { "empty value", stateText ("Parameters", param ("hue", "") + good) },
+        { "value twice", stateText ("Parameters", "<PARAM id=\"mix\" value=\"0.5\" value=\"nan\"/>") },
+        { "id twice", stateText ("Parameters", param ("mix", "0.5") + param ("mix", "0.3")) },
+        { "no id", stateText ("Parameters", "<PARAM value=\"0.3\"/>" + good) },
+        { "processing instruction then text", stateText ("Parameters", good + "<?x?>a") },
+        { "no declaration", "<Parameters>" + good + "</Parameters>" },
+        { "two declarations", declaration + stateText ("Parameters", good) },
+        { "doctype", declaration + "<!DOCTYPE Parameters><Parameters>" + good + "</Parameters>" },
+        { "CDATA", stateText ("Parameters", good + "<![CDATA[x]]>") },
+        { "mismatched end tag", declaration + "<Parameters>" + good + "</Params>" },
+        { "two roots", stateText ("Parameters", good) + "<Parameters/>" },
+        { "text after the root", stateText ("Parameters", good) + "junk" },
+        { "bare ampersand", stateText ("Parameters", "<PARAM id=\"a&b\" value=\"1\"/>" + good) },
+        { "unterminated comment", stateText ("Parameters", good + "<!-- x") },
+    };
+
+    for (const auto& [what, text] : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " = " + c.value);
         TARNOVAAudioProcessor p;
         setDistinctValues (p);
-        auto before = allValues (p);
-
-        // The bad value is ignored; a good value next to it still arrives.
-        const char* other = juce::String (c.id) == "mix" ? "hue" : "mix";
-        restore (p, blockWithText (stateText ("Parameters", param (c.id, c.value) + param (other, "0.4"))));
-
-        EXPECT_FLOAT_EQ (rawValue (p, c.id), before[(size_t) juce::StringArray (allIds, 6).indexOf (c.id)]);
-        EXPECT_FLOAT_EQ (rawValue (p, other), 0.4f);
+        const auto before = allValues (p);
+        restore (p, blockWithText (text));
+        EXPECT_EQ (allValues (p), before) << what;
     }
 
+    // The block that sent JUCE's XML parser into an endless loop, and one of its own kind with
+    // a declaration.
+    juce::MemoryBlock hang;
+    hang.fromBase64Encoding ("VkMyIR8AAAA8UGFyYW1ldGVycz48P3g/PmE8L1BhcmFtZXRlcnM+AA==");
+    TARNOVAAudioProcessor p;
+    setDistinctValues (p);
+    const auto before = allValues (p);
+    restore (p, hang);
+    EXPECT_EQ (allValues (p), before);
+}
+
+TEST (State, WellFormedExtrasAreIgnoredAndNotSavedAgain)
+{
+    const auto text = stateText ("Parameters",
+                                 "<!-- note --><PARAM id=\"mix\" value=\"0.25\" extra=\"1\"/>"
+                                 "<PARAM id=\"unknown\" value=\"3\"/><Other a=\"x &amp; y\"><PARAM id=\"hue\" value=\"0.9\"/></Other>"
+                                 "<PARAM id='depth' value='7.5e-1'></PARAM><PARAM id=\"style\"/>");
+    TARNOVAAudioProcessor p;
+    restore (p, blockWithText (text));
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), 0.25f);
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::depth), 0.75f);
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), 0.5f);   // only the root's own PARAMs count
+
+    // The next saved state is the plug-in's own form again.
+    const auto saved = stateOf (p);
+    const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+    EXPECT_FALSE (savedText.contains ("unknown")) << savedText;
+    EXPECT_FALSE (savedText.contains ("Other")) << savedText;
+    EXPECT_FALSE (savedText.contains ("extra")) << savedText;
+
+    TARNOVAAudioProcessor q;
+    restore (q, saved);
+    EXPECT_EQ (allValues (q), allValues (p)) << savedText;
+}
+
+TEST (State, LengthBeyondTheBlockIsReadToItsEnd)
+{
+    const auto text = stateText ("Parameters", param ("mix", "0.35"));
+    TARNOVAAudioProcessor p;
+    restore (p, blockWithText (text, text.getNumBytesAsUTF8() + 500));
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), 0.35f);
+}
+
+TEST (State, OutOfRangeValuesAreSavedAgainAsTheParametersHoldThem)
+{
+    // Each case moves a fresh instance's parameter to where it already is, so JUCE itself never
+    // writes the tree again.
+    const std::tuple<const char*, const char*, double> cases[] = {
+        { "mix", "2.0", 1.0 }, { "style", "-4", 0.0 }, { "infernoDrive", "0.5", 1.0 }, { "hue", "0.503", 0.5 } };
+
+    for (const auto& [id, text, expected] : cases)
+    {
+        TARNOVAAudioProcessor p;
+        restore (p, blockWithText (stateText ("Parameters", param (id, text))));
+        const auto saved = stateOf (p);
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8,
+                                                                 (int) saved.getSize() - 9));
+        ASSERT_NE (xml, nullptr);
+        auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), expected, 1.0e-6) << id << " = " << text;
+    }
+}
+
+TEST (State, StyleOutOfRangeStaysAnIndex)
+{
     TARNOVAAudioProcessor p;
     restore (p, blockWithText (stateText ("Parameters", param ("style", "7"))));
     p.prepareToPlay (48000.0, 512);

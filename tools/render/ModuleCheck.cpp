@@ -1,4 +1,5 @@
 #include "ModuleCheck.h"
+#include "DamagedInputCheck.h"
 #include "RenderJob.h"
 
 namespace
@@ -388,6 +389,7 @@ int checkModule (const juce::File& bundle)
     checkReloadOrder (c, bundle);
     checkRenderOptionsHold (c, bundle);
     checkExpanseDecay (c, bundle);
+    checkDamagedInput (bundle, [&c] (bool ok, const juce::String& what) { c.expect (ok, what); });
 
     std::cout << c.passed << " passed, " << c.failed << " failed" << std::endl;
     return c.failed;
