@@ -242,7 +242,7 @@ TEST (State, WellFormedExtrasAreIgnoredAndNotSavedAgain)
     restore (p, blockWithText (text));
     EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), 0.25f);
     EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::depth), 0.75f);
-    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), 0.5f);   // only the root's own PARAMs count
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), 0.45f);   // as fresh: only the root's own PARAMs count
 
     // The next saved state is the plug-in's own form again.
     const auto saved = stateOf (p);
