@@ -2,7 +2,11 @@
 #include "FilterDesign.h"
 #include "ReverbMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
 
 namespace
 {
@@ -41,41 +45,107 @@ namespace
     // that the decay stays the one the line gains were computed for.
     constexpr int feedbackBank = 0;
     constexpr int thirdInputBank = 3;
+    constexpr int firstInputBank = 1, secondInputBank = 2;
 
     constexpr float inverseRootEight = 0.35355338f;   // 1 / sqrtf (8)
 
-    // A flat biquad in every filter from the start: the filters' order never changes later,
-    // so their state is never reallocated while processing.
-    void makeBiquad (juce::dsp::IIR::Filter<float>& filter)
+    // A design object that holds a biquad from the start, so that every later design is
+    // written into it in place.
+    juce::dsp::IIR::Coefficients<float>::Ptr makeDesign()
     {
-        FilterDesign::assign (*filter.coefficients, FilterDesign::flat());
-        filter.reset();
+        auto design = juce::dsp::IIR::Coefficients<float>::Ptr (new juce::dsp::IIR::Coefficients<float>());
+        FilterDesign::assign (*design, FilterDesign::flat());
+        return design;
+    }
+
+    // hadamard16 applied to each sample of sixteen rows: the same butterflies, a row at a time.
+    template <int length>
+    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    {
+        for (int span = 1; span < 16; span *= 2)
+            for (int start = 0; start < 16; start += 2 * span)
+                for (int j = start; j < start + span; ++j)
+                {
+                    float* a = rows[j];
+                    float* b = rows[j + span];
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = a[i], y = b[i];
+                        a[i] = x + y;
+                        b[i] = x - y;
+                    }
+                }
+
+        for (auto& row : rows)
+            for (int i = 0; i < n; ++i)
+                row[i] *= 0.25f;
+    }
+
+    // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
+    // in column order, the sixteen rows side by side. GCC leaves the plain loop half scalar.
+    inline void multiplyByMatrix (const float (&mT)[16][16], const float (&q)[16], float (&s)[16]) noexcept
+    {
+       #if defined (__GNUC__)
+        using Vec = float __attribute__ ((vector_size (16)));
+        Vec acc[4] = {};
+
+        for (int k = 0; k < 16; ++k)
+        {
+            const Vec qk = { q[k], q[k], q[k], q[k] };
+            for (int c = 0; c < 4; ++c)
+            {
+                Vec column;
+                std::memcpy (&column, &mT[k][4 * c], sizeof column);
+                acc[c] += qk * column;
+            }
+        }
+
+        std::memcpy (s, acc, sizeof s);
+       #else
+        for (auto& x : s)
+            x = 0.0f;
+
+        for (int k = 0; k < 16; ++k)
+            for (int b = 0; b < 16; ++b)
+                s[b] += q[k] * mT[k][b];
+       #endif
+    }
+
+    // What juce::dsp::IIR::Filter::processSample's callers did about non-finite values.
+    inline float finiteOrZero (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
     }
 }
+
 
 FdnReverb::FdnReverb()
 {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j)
-            feedbackMatrix[i][j] = i == j ? 1.0f : 0.0f;
+            feedbackMatrixT[j][i] = i == j ? 1.0f : 0.0f;
 
-    // Left/right pairs, and the sixteen damping shelves, each share one coefficient object.
-    makeBiquad (inputHighPassL);
-    inputHighPassR.coefficients = inputHighPassL.coefficients;
-    makeBiquad (inputHighPassR);
+    // Left/right pairs, and the sixteen damping shelves, each share one design.
+    inputHighPassDesign = makeDesign();
+    outputHighPassDesign = makeDesign();
+    earlyLowPassDesign = makeDesign();
+    shelfDesign = makeDesign();
+}
 
-    makeBiquad (earlyLowPassL);
-    earlyLowPassR.coefficients = earlyLowPassL.coefficients;
-    makeBiquad (earlyLowPassR);
+FdnReverb::Read FdnReverb::readFor (float delay, int capacity) noexcept
+{
+    // A line of that capacity has totalSize slots and limits its delay to totalSize - 1. Read
+    // before the push, the slot at the integer delay 0 still holds the oldest value, written
+    // totalSize samples back.
+    const int totalSize = juce::jmax (4, capacity + 1);
+    const float limited = juce::jlimit (0.0f, (float) (totalSize - 1), delay);
+    const int whole = static_cast<int> (std::floor (limited));
 
-    makeBiquad (outputHighPass);
-
-    makeBiquad (fdnLines[0].highShelf);
-    for (int k = 1; k < 16; ++k)
-    {
-        fdnLines[k].highShelf.coefficients = fdnLines[0].highShelf.coefficients;
-        makeBiquad (fdnLines[k].highShelf);
-    }
+    Read read;
+    read.ago1 = (std::uint32_t) (whole == 0 ? totalSize : whole);
+    read.ago2 = (std::uint32_t) (whole + 1);
+    read.frac = limited - (float) whole;
+    return read;
 }
 
 void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
@@ -85,54 +155,69 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     sampleRate = spec.sampleRate;
 
-    predelayLine.prepare (spec);
-    predelayLine.setDelay (0.0f);
+    std::uint32_t longest[banks][16] = {};
+    std::uint32_t longestMid = 0;
 
-    for (int b = 0; b < 4; ++b)
-    {
-        auto& bank = diffusionBanks[b];
-
+    for (int b = 0; b < banks; ++b)
         for (int j = 0; j < 16; ++j)
         {
             const auto d = scaleToRate (bankDelayTable[b][j], sampleRate);
-            bank.lines[j].setMaximumDelayInSamples ((int) d);
-            bank.lines[j].prepare (spec);
-            bank.lines[j].setDelay ((float) d);
+            bankDelays[b][j] = (std::uint32_t) d;
+
+            const auto read = readFor ((float) d, (int) d);
+            bankAgo1[b][j] = read.ago1;
+            bankAgo2[b][j] = read.ago2;
+            longest[b][j] = read.ago2 > read.ago1 ? read.ago2 : read.ago1;
+            longestMid = juce::jmax (longestMid, longest[firstInputBank][j]);
         }
 
-        for (auto& value : bank.outputs)
-            value = 0.0f;
+    midHistory.prepare (juce::jmax (longestMid, (std::uint32_t) predelayCapacity), chunkLength);
+    shortestFeedbackAgo = std::numeric_limits<std::uint32_t>::max();
+
+    for (int j = 0; j < 16; ++j)
+    {
+        bank2Lines[j].prepare (longest[secondInputBank][j], chunkLength, j);
+        bank3Lines[j].prepare (longest[thirdInputBank][j], chunkLength, j);
+        feedbackLines[j].prepare (longest[feedbackBank][j], chunkLength, j);
+        shortestFeedbackAgo = juce::jmin (shortestFeedbackAgo, bankAgo1[feedbackBank][j], bankAgo2[feedbackBank][j]);
     }
 
     // A fixed per-rate jitter keeps the line lengths from lining up with the table's ratios.
     std::uint64_t x = (std::uint64_t) (std::int64_t) (std::int32_t) spec.sampleRate;
+    std::uint32_t longestLine[16];
 
     for (int k = 0; k < 16; ++k)
     {
         x = nextLcg (x);
         const auto jitter = (std::int32_t) ((((x >> 16) & 0xffffffffull) * 21ull) >> 32) - 10;
         const auto delay = (std::int32_t) scaleToRate (lineDelayTable[k], sampleRate) + jitter;
-        fdnLines[k].prepareLine (spec, delay);
+
+        // No headroom: the capacity is the nominal delay, so modulation can only shorten the line.
+        lineCapacity[k] = (int) delay;
+        baseDelay[k] = (float) delay;
+        longestLine[k] = (std::uint32_t) juce::jmax (4, lineCapacity[k] + 1);
     }
+
+    for (int k = 0; k < 16; ++k)
+        networkLines[k].prepare (longestLine[k], chunkLength, k);
+    updateLineReads();
 
     using Designs = FilterDesign::Designs;
     const auto sr = sampleRate;
 
-    FilterDesign::assign (*inputHighPassL.coefficients,
-                          Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 20.0f)));
-    inputHighPassL.reset();
-    inputHighPassR.reset();
+    FilterDesign::assign (*shelfDesign, Designs::makeHighShelf (sr, FilterDesign::limitFrequency (sr, 3500.0f), 0.707f, 1.0f));
+    shelf.copyFrom (*shelfDesign);
 
-    FilterDesign::assign (*outputHighPass.coefficients,
-                          Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 80.0f)));
-    outputHighPass.reset();
+    FilterDesign::assign (*inputHighPassDesign, Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 20.0f)));
+    inputHighPass.copyFrom (*inputHighPassDesign);
+
+    FilterDesign::assign (*outputHighPassDesign, Designs::makeHighPass (sr, FilterDesign::limitFrequency (sr, 80.0f)));
+    outputHighPass.copyFrom (*outputHighPassDesign);
 
     updateEarlyReflections();
 
-    FilterDesign::assign (*earlyLowPassL.coefficients,
-                          Designs::makeLowPass (sr, FilterDesign::limitFrequency (sr, 6000.0f)));
-    earlyLowPassL.reset();
-    earlyLowPassR.reset();
+    FilterDesign::assign (*earlyLowPassDesign, Designs::makeLowPass (sr, FilterDesign::limitFrequency (sr, 6000.0f)));
+    earlyLowPass.copyFrom (*earlyLowPassDesign);
 
     buildFeedbackMatrix();
     reset();
@@ -141,6 +226,43 @@ void FdnReverb::prepare (const juce::dsp::ProcessSpec& spec)
     width.setCurrentAndTargetValue (1.0f);
 
     setDecaySeconds (10.0f);
+}
+
+void FdnReverb::updateLineReads() noexcept
+{
+    const float depth = (float) sampleRate * 0.0014f;
+    shortestLineAgo = std::numeric_limits<std::uint32_t>::max();
+
+    for (int k = 0; k < 16; ++k)
+    {
+        const float base = baseDelay[k];
+        float target = depth * modulation[k] + base;
+
+        if (base - depth > target)
+            target = base - depth;
+        else
+            target = juce::jmin (base + depth, target);
+
+        const auto read = readFor (juce::jlimit (0.0f, base, target), lineCapacity[k]);
+        lineAgo1[k] = read.ago1;
+        lineAgo2[k] = read.ago2;
+        lineFrac[k] = read.frac;
+        shortestLineAgo = juce::jmin (shortestLineAgo, read.ago1, read.ago2);
+    }
+}
+
+void FdnReverb::stepModulation() noexcept
+{
+    for (auto& value : modulation)
+    {
+        modulationState = nextLcg (modulationState);
+        float u = (float) (std::uint32_t) (modulationState >> 16) * (1.0f / 4294967296.0f);
+        u = juce::jmin (0.99999988f, u);
+        const float next = (2.0f * u - 1.0f) * 0.003f + value;
+        value = next < -1.0f ? -1.0f : juce::jmin (1.0f, next);
+    }
+
+    updateLineReads();
 }
 
 void FdnReverb::buildFeedbackMatrix()
@@ -154,35 +276,30 @@ void FdnReverb::buildFeedbackMatrix()
 
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j)
-            feedbackMatrix[i][j] = i == j ? 1.0f - (2.0f * u[i]) * u[j]
-                                          : (-2.0f * u[i]) * u[j];
+            feedbackMatrixT[j][i] = i == j ? 1.0f - (2.0f * u[i]) * u[j]
+                                           : (-2.0f * u[i]) * u[j];
 }
 
 void FdnReverb::updateEarlyReflections()
 {
-    const int capacity = (int) (sampleRate * (double) 0.015f);
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, 2 };
+    tapCapacity = (int) (sampleRate * (double) 0.015f);
     const auto rate = (float) sampleRate;
-    const auto limit = (float) capacity;
+    const auto limit = (float) tapCapacity;
 
     for (int i = 0; i < 12; ++i)
     {
-        auto& tap = earlyTaps[i];
-        tap.left.setMaximumDelayInSamples (capacity);
-        tap.left.prepare (spec);
-        tap.right.setMaximumDelayInSamples (capacity);
-        tap.right.prepare (spec);
+        // The last taps ask for more than the capacity.
+        tapDelayL[i] = juce::jlimit (0.0f, limit, earlyReflectionTable[0][i] * rate / 1000.0f);
+        tapDelayR[i] = juce::jlimit (0.0f, limit, earlyReflectionTable[1][i] * rate / 1000.0f);
+        tapReadL[i] = readFor (tapDelayL[i], tapCapacity);
+        tapReadR[i] = readFor (tapDelayR[i], tapCapacity);
 
-        // The last taps ask for more than the capacity; the line would clamp them itself but
-        // asserts in debug builds, so the limit is applied here.
-        const float dL = earlyReflectionTable[0][i] * rate / 1000.0f;
-        const float dR = earlyReflectionTable[1][i] * rate / 1000.0f;
-        tap.left.setDelay (juce::jlimit (0.0f, limit, dL));
-        tap.right.setDelay (juce::jlimit (0.0f, limit, dR));
-
-        tap.gainL = earlyReflectionTable[2][i];
-        tap.gainR = earlyReflectionTable[3][i];
+        tapGainL[i] = earlyReflectionTable[2][i];
+        tapGainR[i] = earlyReflectionTable[3][i];
     }
+
+    const auto longest = (std::uint32_t) juce::jmax (4, tapCapacity + 1);
+    tapHistory.prepare (longest, chunkLength);
 }
 
 void FdnReverb::setDecaySeconds (float seconds)
@@ -211,11 +328,12 @@ void FdnReverb::setDamping (float amount)
     const float dB = 0.0f - (amount - 0.0f) * 13.0f;
     const float gain = juce::Decibels::decibelsToGain (dB);
 
-    // The sixteen shelves share this one object: rewriting it in place allocates nothing.
-    FilterDesign::assign (*fdnLines[0].highShelf.coefficients,
+    // Written into the existing design, which allocates nothing; the sixteen shelves run on its copy.
+    FilterDesign::assign (*shelfDesign,
                           FilterDesign::Designs::makeHighShelf (sampleRate,
                                                                 FilterDesign::limitFrequency (sampleRate, 3500.0f),
                                                                 0.707f, gain));
+    shelf.copyFrom (*shelfDesign);
 }
 
 void FdnReverb::setWidth (float newWidth)
@@ -232,29 +350,25 @@ void FdnReverb::setPredelayMs (float milliseconds)
 
 void FdnReverb::reset()
 {
-    predelayLine.reset();
-
-    for (auto& bank : diffusionBanks)
-        bank.reset();
-
-    for (auto& line : fdnLines)
+    midHistory.clear();
+    for (int j = 0; j < 16; ++j)
     {
-        line.delayLine.reset();
-        line.highShelf.reset();
+        bank2Lines[j].clear();
+        bank3Lines[j].clear();
     }
 
-    inputHighPassL.reset();
-    inputHighPassR.reset();
-    outputHighPass.reset();
-
-    for (auto& tap : earlyTaps)
+    for (int k = 0; k < 16; ++k)
     {
-        tap.left.reset();
-        tap.right.reset();
+        feedbackLines[k].clear();
+        networkLines[k].clear();
     }
+    std::fill (std::begin (shelfS1), std::end (shelfS1), 0.0f);
+    std::fill (std::begin (shelfS2), std::end (shelfS2), 0.0f);
 
-    earlyLowPassL.reset();
-    earlyLowPassR.reset();
+    inL1 = inL2 = inR1 = inR2 = out1 = out2 = 0.0f;
+
+    tapHistory.clear();
+    earlyL1 = earlyL2 = earlyR1 = earlyR2 = 0.0f;
 }
 
 void FdnReverb::process (juce::AudioBuffer<float>& buffer)
@@ -262,111 +376,233 @@ void FdnReverb::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 2)
         return;
 
-    predelayLine.setDelay (predelaySamples.getNextValue());
+    // JUCE's Lagrange3rd line of totalSize slots, read after its push: the integer part steps
+    // back one to centre the four neighbours, which wrap within the line.
+    {
+        constexpr int totalSize = predelayCapacity + 1;
+        const float delay = juce::jlimit (0.0f, (float) predelayCapacity, predelaySamples.getNextValue());
+        int whole = static_cast<int> (std::floor (delay));
+        float frac = delay - (float) whole;
+
+        if (whole >= 1)
+        {
+            frac++;
+            whole--;
+        }
+
+        for (int k = 0; k < 4; ++k)
+            predelayAgo[k] = (std::uint32_t) ((whole + k) % totalSize);
+
+        const auto d1 = frac - 1.f;
+        const auto d2 = frac - 2.f;
+        const auto d3 = frac - 3.f;
+        predelayFrac = frac;
+        predelayWeights[0] = -d1 * d2 * d3 / 6.f;
+        predelayWeights[1] = d2 * d3 * 0.5f;
+        predelayWeights[2] = -d1 * d3 * 0.5f;
+        predelayWeights[3] = d1 * d2 / 6.f;
+    }
+
     const float w = width.getCurrentValue();
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     const int numSamples = buffer.getNumSamples();
 
-    if (numSamples <= 0)
-        return;
+    for (int start = 0; start < numSamples; start += chunkLength)
+        processChunk (left + start, right + start, juce::jmin (chunkLength, numSamples - start), w);
+}
 
-    const float depth = (float) sampleRate * 0.0014f;
+void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcept
+{
+    float mid[chunkLength], pre[chunkLength], sumL[chunkLength], sumR[chunkLength];
+    float earlyOutL[chunkLength], earlyOutR[chunkLength];
 
-    float v[16], d[16], y[16], q[16], row[16];
-
-    for (int i = 0; i < numSamples; ++i)
+    // Input high-passes and the mid signal.
     {
-        const float l = inputHighPassL.processSample (left[i]);
-        const float r = inputHighPassR.processSample (right[i]);
-        const float m = (r + l) * 0.5f;
-
-        predelayLine.pushSample (0, m);
-        const float p = predelayLine.popSample (0);
-
-        float sumL = 0.0f, sumR = 0.0f;
-        for (auto& tap : earlyTaps)
-            tap.tapSample (p, sumL, sumR);
-
-        const float eL = earlyLowPassL.processSample (sumL) * earlyLevel;
-        const float eR = earlyLowPassR.processSample (sumR) * earlyLevel;
-
-        for (auto& value : v)
-            value = m;
-
-        diffusionBanks[1].diffuse (v);
-        diffusionBanks[2].diffuse (diffusionBanks[1].outputs);
-        diffusionBanks[thirdInputBank].diffuse (diffusionBanks[2].outputs);
-        std::copy (std::begin (diffusionBanks[thirdInputBank].outputs),
-                   std::end (diffusionBanks[thirdInputBank].outputs), d);
-
-        // The walk runs on every 129th sample, counted across blocks, resets and prepares.
-        const int old = modulationCounter;
-        modulationCounter = old + 1;
-
-        if (old >= 128)
+        float l1 = inL1, l2 = inL2, r1 = inR1, r2 = inR2;
+        for (int i = 0; i < n; ++i)
         {
-            modulationCounter = 0;
-
-            for (auto& line : fdnLines)
-            {
-                modulationState = nextLcg (modulationState);
-                float u = (float) (std::uint32_t) (modulationState >> 16) * (1.0f / 4294967296.0f);
-                u = juce::jmin (0.99999988f, u);
-                const float value = (2.0f * u - 1.0f) * 0.003f + line.modulation;
-                line.modulation = value < -1.0f ? -1.0f : juce::jmin (1.0f, value);
-            }
+            const float l = inputHighPass.process (left[i], l1, l2);
+            const float r = inputHighPass.process (right[i], r1, r2);
+            mid[i] = (r + l) * 0.5f;
         }
-
-        for (int k = 0; k < 16; ++k)
-            y[k] = fdnLines[k].readLine (depth);
-
-        for (int k = 0; k < 16; ++k)
-        {
-            q[k] = y[k] * lineGains[k];
-            if (! std::isfinite (q[k]))
-                q[k] = 0.0f;
-        }
-
-        for (int b = 0; b < 16; ++b)
-        {
-            float s = 0.0f;
-            for (int k = 0; k < 16; ++k)
-                s += q[k] * feedbackMatrix[b][k];
-
-            s = s < -100.0f ? -100.0f : juce::jmin (100.0f, s);
-            row[b] = (d[b] * 0.1f + s) * polarityTable[b];
-        }
-
-        auto& feedback = diffusionBanks[feedbackBank];
-        feedback.diffuse (row);
-
-        for (int k = 0; k < 16; ++k)
-        {
-            float h = feedback.outputs[k];
-            if (! std::isfinite (h))
-                h = 0.0f;
-            fdnLines[k].writeLine (h);
-        }
-
-        float oL = 0.0f, oR = 0.0f;
-        for (int k = 0; k < 16; k += 2)
-        {
-            oL += y[k];
-            oR += y[k + 1];
-        }
-        oL = oL * inverseRootEight * 5.0f;
-        oR = oR * inverseRootEight * 5.0f;
-
-        const float mid = (oR + oL) * 0.5f;
-        const float side = (oL - oR) * 0.5f * w;
-
-        // One filter for both channels: its state runs from the left value to the right one.
-        const float a = outputHighPass.processSample (side + mid);
-        const float b = outputHighPass.processSample (mid - side);
-
-        left[i] = softClip ((a + eL) * 0.85f);
-        right[i] = softClip ((b + eR) * 0.85f);
+        inL1 = l1; inL2 = l2; inR1 = r1; inR2 = r2;
     }
+    midHistory.write (mid, n);
+
+    // Predelay.
+    {
+        const float* x1 = midHistory.window (predelayAgo[0]);
+        const float* x2 = midHistory.window (predelayAgo[1]);
+        const float* x3 = midHistory.window (predelayAgo[2]);
+        const float* x4 = midHistory.window (predelayAgo[3]);
+        const float c1 = predelayWeights[0], c2 = predelayWeights[1], c3 = predelayWeights[2], c4 = predelayWeights[3];
+        const float frac = predelayFrac;
+
+        for (int i = 0; i < n; ++i)
+            pre[i] = x1[i] * c1 + frac * (x2[i] * c2 + x3[i] * c3 + x4[i] * c4);
+    }
+    tapHistory.write (pre, n);
+
+    // Early reflections, summed tap by tap.
+    std::fill (sumL, sumL + n, 0.0f);
+    std::fill (sumR, sumR + n, 0.0f);
+
+    for (int t = 0; t < 12; ++t)
+    {
+        for (auto [read, gain, sum] : { std::tuple<const Read&, float, float*> { tapReadL[t], tapGainL[t], sumL },
+                                        std::tuple<const Read&, float, float*> { tapReadR[t], tapGainR[t], sumR } })
+        {
+            const float* x1 = tapHistory.window (read.ago1);
+            const float* x0 = tapHistory.window (read.ago2);
+            const float frac = read.frac;
+
+            for (int i = 0; i < n; ++i)
+                sum[i] += (x1[i] + frac * (x0[i] - x1[i])) * gain;
+        }
+    }
+
+    {
+        float l1 = earlyL1, l2 = earlyL2, r1 = earlyR1, r2 = earlyR2;
+        for (int i = 0; i < n; ++i)
+        {
+            earlyOutL[i] = earlyLowPass.process (sumL[i], l1, l2) * earlyLevel;
+            earlyOutR[i] = earlyLowPass.process (sumR[i], r1, r2) * earlyLevel;
+        }
+        earlyL1 = l1; earlyL2 = l2; earlyR1 = r1; earlyR2 = r2;
+    }
+
+    // The input diffusion, each line a row of the chunk. Bank reads keep the line's
+    // interpolation with its zero weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    float diffused[16][chunkLength];
+
+    const auto readBank = [n, &diffused] (int j, const float* x1, const float* x0)
+    {
+        for (int i = 0; i < n; ++i)
+            diffused[j][i] = x1[i] + 0.0f * (x0[i] - x1[i]);
+    };
+
+    for (int j = 0; j < 16; ++j)
+        readBank (j, midHistory.window (bankAgo1[firstInputBank][j]), midHistory.window (bankAgo2[firstInputBank][j]));
+    hadamardRows (diffused, n);
+
+    for (int j = 0; j < 16; ++j)
+    {
+        bank2Lines[j].write (diffused[j], n);
+        readBank (j, bank2Lines[j].window (bankAgo1[secondInputBank][j]), bank2Lines[j].window (bankAgo2[secondInputBank][j]));
+    }
+    hadamardRows (diffused, n);
+
+    for (int j = 0; j < 16; ++j)
+    {
+        bank3Lines[j].write (diffused[j], n);
+        readBank (j, bank3Lines[j].window (bankAgo1[thirdInputBank][j]), bank3Lines[j].window (bankAgo2[thirdInputBank][j]));
+    }
+    hadamardRows (diffused, n);
+
+    // The feedback network, in stretches whose reads all come from before them: their writes
+    // are collected and appended to the lines after each stretch.
+    float s1[16], s2[16];
+    std::copy (std::begin (shelfS1), std::end (shelfS1), s1);
+    std::copy (std::begin (shelfS2), std::end (shelfS2), s2);
+    float out1Local = out1, out2Local = out2;
+    float rows[16][chunkLength], diffusedFeedback[16][chunkLength];
+
+    for (int begin = 0; begin < n;)
+    {
+        // The walk runs on every 129th sample, counted across blocks, resets and prepares; a
+        // walking sample starts a stretch, and no stretch holds a second one.
+        const bool walks = modulationCounter >= 128;
+        int length = juce::jmin (n - begin, walks ? 129 : 128 - modulationCounter);
+
+        if (walks)
+            stepModulation();
+
+        length = (int) juce::jmin ((std::uint32_t) length, shortestLineAgo, shortestFeedbackAgo);
+        const int end = begin + length;
+        modulationCounter = walks ? length - 1 : modulationCounter + length;
+
+        const float* line1[16];
+        const float* line0[16];
+        const float* feedback1[16];
+        const float* feedback0[16];
+        for (int k = 0; k < 16; ++k)
+        {
+            line1[k] = networkLines[k].upcoming (lineAgo1[k]);
+            line0[k] = networkLines[k].upcoming (lineAgo2[k]);
+            feedback1[k] = feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]);
+            feedback0[k] = feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]);
+        }
+
+        for (int i = begin; i < end; ++i)
+        {
+            float y[16], q[16], v[16];
+
+            for (int k = 0; k < 16; ++k)
+            {
+                const float x1 = line1[k][i - begin];
+                const float x0 = line0[k][i - begin];
+                y[k] = x1 + lineFrac[k] * (x0 - x1);
+            }
+
+            for (int k = 0; k < 16; ++k)
+                y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
+
+            for (int k = 0; k < 16; ++k)
+                q[k] = finiteOrZero (y[k] * lineGains[k]);
+
+            float s[16];
+            multiplyByMatrix (feedbackMatrixT, q, s);
+
+            for (int b = 0; b < 16; ++b)
+            {
+                const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
+                rows[b][i] = (diffused[b][i] * 0.1f + limited) * polarityTable[b];
+            }
+
+            for (int j = 0; j < 16; ++j)
+            {
+                const float x1 = feedback1[j][i - begin];
+                const float x0 = feedback0[j][i - begin];
+                v[j] = x1 + 0.0f * (x0 - x1);
+            }
+            hadamard16 (v);
+
+            for (int k = 0; k < 16; ++k)
+                diffusedFeedback[k][i] = finiteOrZero (v[k]);
+
+            float oL = 0.0f, oR = 0.0f;
+            for (int k = 0; k < 16; k += 2)
+            {
+                oL += y[k];
+                oR += y[k + 1];
+            }
+            oL = oL * inverseRootEight * 5.0f;
+            oR = oR * inverseRootEight * 5.0f;
+
+            const float mid = (oR + oL) * 0.5f;
+            const float side = (oL - oR) * 0.5f * w;
+
+            // One filter for both channels: its state runs from the left value to the right one.
+            const float a = outputHighPass.process (side + mid, out1Local, out2Local);
+            const float b = outputHighPass.process (mid - side, out1Local, out2Local);
+
+            left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
+            right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
+        }
+
+        for (int k = 0; k < 16; ++k)
+        {
+            feedbackLines[k].write (rows[k] + begin, length);
+            networkLines[k].write (diffusedFeedback[k] + begin, length);
+        }
+
+        begin = end;
+    }
+
+    std::copy (s1, s1 + 16, shelfS1);
+    std::copy (s2, s2 + 16, shelfS2);
+    out1 = out1Local;
+    out2 = out2Local;
 }

@@ -1,5 +1,8 @@
 #include "EarlyReflectionTap.h"
 
+namespace reference
+{
+
 void EarlyReflectionTap::tapSample (float x, float& sumL, float& sumR)
 {
     const float a = left.popSample (0);
@@ -9,3 +12,4 @@ void EarlyReflectionTap::tapSample (float x, float& sumL, float& sumR)
     sumL += a * gainL;
     sumR += b * gainR;
 }
+} // namespace reference

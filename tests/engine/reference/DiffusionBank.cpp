@@ -1,6 +1,9 @@
 #include "DiffusionBank.h"
 #include "ReverbMath.h"
 
+namespace reference
+{
+
 void DiffusionBank::reset()
 {
     for (auto& line : lines)
@@ -20,3 +23,4 @@ void DiffusionBank::diffuse (const float in[16])
 
     hadamard16 (outputs);
 }
+} // namespace reference

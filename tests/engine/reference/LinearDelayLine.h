@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace reference
+{
+
 // juce::dsp::DelayLine<float, Linear> with the same arithmetic, sample for sample, but with its
 // per-sample calls inline and the modulo of every read and write replaced by a compare: the
 // reverb makes some 140 of these calls per stereo frame, and JUCE's out-of-line versions with
@@ -80,3 +83,4 @@ private:
     float delay = 0.0f, delayFrac = 0.0f;
     int delayInt = 0, totalSize = 4;
 };
+} // namespace reference

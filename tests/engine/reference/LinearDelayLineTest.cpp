@@ -1,6 +1,6 @@
-// LinearDelayLine must give exactly what juce::dsp::DelayLine<float, Linear> gives: the
-// reverb's sound (and its golden renders) depend on every bit of it.
-#include "engine/LinearDelayLine.h"
+// The reference's LinearDelayLine must give exactly what juce::dsp::DelayLine<float, Linear>
+// gives: the reverb's sound (and its golden renders) depend on every bit of it.
+#include "LinearDelayLine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace
     struct Pair
     {
         JuceLine reference;
-        LinearDelayLine line;
+        reference::LinearDelayLine line;
 
         void setMaximumDelayInSamples (int n) { reference.setMaximumDelayInSamples (n); line.setMaximumDelayInSamples (n); }
         void prepare (const juce::dsp::ProcessSpec& s) { reference.prepare (s); line.prepare (s); }

@@ -2,6 +2,9 @@
 
 #include "LinearDelayLine.h"
 
+namespace reference
+{
+
 // Sixteen fixed delays side by side, mixed by a Hadamard transform after every read.
 // The owner gives the lines their capacities and delays.
 struct DiffusionBank
@@ -16,3 +19,4 @@ struct DiffusionBank
     // One pass: reads every line, feeds it the matching input, then mixes what was read.
     void diffuse (const float in[16]);
 };
+} // namespace reference

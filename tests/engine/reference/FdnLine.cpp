@@ -1,7 +1,10 @@
 #include "FdnLine.h"
-#include "FilterDesign.h"
+#include "engine/FilterDesign.h"
 
 #include <cmath>
+
+namespace reference
+{
 
 void FdnLine::prepareLine (const juce::dsp::ProcessSpec& spec, std::int64_t delaySamples)
 {
@@ -49,3 +52,4 @@ void FdnLine::writeLine (float x)
 {
     delayLine.pushSample (0, x);
 }
+} // namespace reference

@@ -2,6 +2,9 @@
 
 #include "LinearDelayLine.h"
 
+namespace reference
+{
+
 // One stereo early reflection: a delay and a gain per side. The owner sizes and sets it.
 struct EarlyReflectionTap
 {
@@ -15,3 +18,4 @@ struct EarlyReflectionTap
     // Adds this tap's delayed, weighted copies of x to the two sums.
     void tapSample (float x, float& sumL, float& sumR);
 };
+} // namespace reference

@@ -5,6 +5,9 @@
 #include <juce_dsp/juce_dsp.h>
 #include <cstdint>
 
+namespace reference
+{
+
 // One line of the feedback network: a delay whose length the modulation walk can only shorten,
 // followed by its damping shelf.
 struct FdnLine
@@ -22,3 +25,4 @@ struct FdnLine
 
     void writeLine (float x);
 };
+} // namespace reference

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace reference
+{
+
 LinearDelayLine::LinearDelayLine() : LinearDelayLine (0) {}
 
 LinearDelayLine::LinearDelayLine (int maximumDelayInSamples)
@@ -38,3 +41,4 @@ void LinearDelayLine::reset()
     std::fill (readPos.begin(), readPos.end(), 0);
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
+} // namespace reference
