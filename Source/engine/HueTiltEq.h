@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BiquadCoefficients.h"
+#include "BiquadState.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // The Hue tilt equaliser on the wet signal: low shelf, high shelf and a fixed -1.5 dB presence
@@ -27,18 +30,23 @@ public:
     float getLowGainDb() const noexcept     { return lowGainDb.getCurrentValue(); }
     float getHighGainDb() const noexcept    { return highGainDb.getCurrentValue(); }
     float getHighFreq() const noexcept      { return highFreq; }
-    const juce::Array<float>& getLowShelfCoefficients() const noexcept   { return lowShelfL.coefficients->coefficients; }
-    const juce::Array<float>& getHighShelfCoefficients() const noexcept  { return highShelfL.coefficients->coefficients; }
-    const juce::Array<float>& getPeakCoefficients() const noexcept       { return peakL.coefficients->coefficients; }
+    const juce::Array<float>& getLowShelfCoefficients() const noexcept   { return lowShelfDesign->coefficients; }
+    const juce::Array<float>& getHighShelfCoefficients() const noexcept  { return highShelfDesign->coefficients; }
+    const juce::Array<float>& getPeakCoefficients() const noexcept       { return peakDesign->coefficients; }
 
 private:
     static constexpr int updateInterval = 32;
 
     void rebuildShelves (float low, float high);
 
-    juce::dsp::IIR::Filter<float> lowShelfL, lowShelfR;
-    juce::dsp::IIR::Filter<float> highShelfL, highShelfR;
-    juce::dsp::IIR::Filter<float> peakL, peakR;
+    void resetStates() noexcept;
+
+    // One design per pair of filters, held in JUCE's objects so that a redesign allocates
+    // nothing, and by value for the filter step. States: low, high, peak of channel 0, then
+    // channel 1.
+    juce::dsp::IIR::Coefficients<float>::Ptr lowShelfDesign, highShelfDesign, peakDesign;
+    BiquadCoefficients lowShelf, highShelf, peak;
+    BiquadState states[2][3];
 
     juce::SmoothedValue<float> lowGainDb;
     juce::SmoothedValue<float> highGainDb;

@@ -2,21 +2,12 @@
 
 #include "FilterDesign.h"
 
-namespace
-{
-    FilterDesign::Coefficients::Ptr makeFlat()
-    {
-        return new FilterDesign::Coefficients (FilterDesign::flat());
-    }
-}
+ImmerseWidener::ImmerseWidener() = default;
 
-ImmerseWidener::ImmerseWidener()
-    // Each left/right pair shares one coefficient object; biquad storage from the start.
-    : lowPass200L (makeFlat()), lowPass200R (lowPass200L.coefficients),
-      highPass200L (makeFlat()), highPass200R (highPass200L.coefficients),
-      lowPass2kL (makeFlat()), lowPass2kR (lowPass2kL.coefficients),
-      highPass2kL (makeFlat()), highPass2kR (highPass2kL.coefficients)
+void ImmerseWidener::resetFilters() noexcept
 {
+    for (int ch = 0; ch < 2; ++ch)
+        lowPass200State[ch] = highPass200State[ch] = lowPass2kState[ch] = highPass2kState[ch] = {};
 }
 
 void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
@@ -27,25 +18,19 @@ void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
     const auto f200 = FilterDesign::limitFrequency (sampleRate, 200.0f);
     const auto f2k = FilterDesign::limitFrequency (sampleRate, 2000.0f);
 
-    FilterDesign::assign (*lowPass200L.coefficients, Designs::makeLowPass (sampleRate, f200));
-    lowPass200L.reset();  lowPass200R.reset();
-    FilterDesign::assign (*highPass200L.coefficients, Designs::makeHighPass (sampleRate, f200));
-    highPass200L.reset(); highPass200R.reset();
-    FilterDesign::assign (*lowPass2kL.coefficients, Designs::makeLowPass (sampleRate, f2k));
-    lowPass2kL.reset();   lowPass2kR.reset();
-    FilterDesign::assign (*highPass2kL.coefficients, Designs::makeHighPass (sampleRate, f2k));
-    highPass2kL.reset();  highPass2kR.reset();
+    FilterDesign::Coefficients::Ptr scratch = new FilterDesign::Coefficients (FilterDesign::flat());
+    lowPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f200));
+    highPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f200));
+    lowPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f2k));
+    highPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f2k));
+    resetFilters();
 
     depthSmoother.reset (sampleRate, 0.1);
 }
 
 void ImmerseWidener::reset()
 {
-    lowPass200L.reset();  lowPass200R.reset();
-    highPass200L.reset(); highPass200R.reset();
-    lowPass2kL.reset();   lowPass2kR.reset();
-    highPass2kL.reset();  highPass2kR.reset();
-
+    resetFilters();
     depthSmoother.reset (sampleRate, 0.1);
 }
 
@@ -63,20 +48,26 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
+    const auto lp200 = lowPass200, hp200 = highPass200, lp2k = lowPass2k, hp2k = highPass2k;
+    BiquadState lp200L = lowPass200State[0], lp200R = lowPass200State[1];
+    BiquadState hp200L = highPass200State[0], hp200R = highPass200State[1];
+    BiquadState lp2kL = lowPass2kState[0], lp2kR = lowPass2kState[1];
+    BiquadState hp2kL = highPass2kState[0], hp2kR = highPass2kState[1];
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto b = depthSmoother.getNextValue();
         const auto l = left[i];
         const auto r = right[i];
 
-        const auto lowL = lowPass200L.processSample (l);
-        const auto lowR = lowPass200R.processSample (r);
-        const auto hL = highPass200L.processSample (l);
-        const auto hR = highPass200R.processSample (r);
-        const auto midL = lowPass2kL.processSample (hL);
-        const auto midR = lowPass2kR.processSample (hR);
-        const auto highL = highPass2kL.processSample (hL);
-        const auto highR = highPass2kR.processSample (hR);
+        const auto lowL = lp200.process (l, lp200L.s1, lp200L.s2);
+        const auto lowR = lp200.process (r, lp200R.s1, lp200R.s2);
+        const auto hL = hp200.process (l, hp200L.s1, hp200L.s2);
+        const auto hR = hp200.process (r, hp200R.s1, hp200R.s2);
+        const auto midL = lp2k.process (hL, lp2kL.s1, lp2kL.s2);
+        const auto midR = lp2k.process (hR, lp2kR.s1, lp2kR.s2);
+        const auto highL = hp2k.process (hL, hp2kL.s1, hp2kL.s2);
+        const auto highR = hp2k.process (hR, hp2kR.s1, hp2kR.s2);
 
         // The highs are widened most, the lows least.
         const auto kLow = 1.0f + 0.3f * b;
@@ -93,4 +84,9 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
         left[i] = (mMid + sMid) + (mLow + sLow) + (mHigh + sHigh);
         right[i] = (mMid - sMid) + (mLow - sLow) + (mHigh - sHigh);
     }
+
+    lowPass200State[0] = lp200L;  lowPass200State[1] = lp200R;
+    highPass200State[0] = hp200L; highPass200State[1] = hp200R;
+    lowPass2kState[0] = lp2kL;    lowPass2kState[1] = lp2kR;
+    highPass2kState[0] = hp2kL;   highPass2kState[1] = hp2kR;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BiquadCoefficients.h"
+#include "BiquadState.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // The Immerse control: a three-band (200 Hz / 2 kHz) mid/side widener on the wet signal. One
@@ -18,10 +21,11 @@ public:
     float getCurrentDepth() const noexcept  { return depthSmoother.getCurrentValue(); }
 
 private:
-    juce::dsp::IIR::Filter<float> lowPass200L, lowPass200R;
-    juce::dsp::IIR::Filter<float> highPass200L, highPass200R;
-    juce::dsp::IIR::Filter<float> lowPass2kL, lowPass2kR;
-    juce::dsp::IIR::Filter<float> highPass2kL, highPass2kR;
+    void resetFilters() noexcept;
+
+    // One design per left/right pair; the states are indexed [channel].
+    BiquadCoefficients lowPass200, highPass200, lowPass2k, highPass2k;
+    BiquadState lowPass200State[2], highPass200State[2], lowPass2kState[2], highPass2kState[2];
 
     juce::SmoothedValue<float> depthSmoother;
 
