@@ -245,6 +245,13 @@ TEST (WetStagesEquivalence, GrainPitchLayerMatchesThePreviousImplementation)
         runSideBySide<GrainPair> (rate, framesPerRate);
 }
 
+// At a few hundred hertz the shortest taps fall below one sample.
+TEST (WetStagesEquivalence, GrainPitchLayerMatchesAtRatesWhereTapsAreShorterThanASample)
+{
+    for (const auto rate : { 200.0, 300.0, 1000.0 })
+        runSideBySide<GrainPair> (rate, 30000);
+}
+
 TEST (WetStagesEquivalence, InfernoDriveStageMatchesThePreviousImplementation)
 {
     for (const auto rate : rates)
