@@ -6,8 +6,7 @@ ImmerseWidener::ImmerseWidener() = default;
 
 void ImmerseWidener::resetFilters() noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-        lowPass200State[ch] = highPass200State[ch] = lowPass2kState[ch] = highPass2kState[ch] = {};
+    split200State[0] = split200State[1] = split2kState[0] = split2kState[1] = BiquadLanes::Vec {};
 }
 
 void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
@@ -19,10 +18,18 @@ void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
     const auto f2k = FilterDesign::limitFrequency (sampleRate, 2000.0f);
 
     FilterDesign::Coefficients::Ptr scratch = new FilterDesign::Coefficients (FilterDesign::flat());
-    lowPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f200));
-    highPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f200));
-    lowPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f2k));
-    highPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f2k));
+    const auto lowPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f200));
+    const auto highPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f200));
+    const auto lowPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f2k));
+    const auto highPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f2k));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        split200.setLane (ch, lowPass200);
+        split200.setLane (2 + ch, highPass200);
+        split2k.setLane (ch, lowPass2k);
+        split2k.setLane (2 + ch, highPass2k);
+    }
     resetFilters();
 
     depthSmoother.reset (sampleRate, 0.1);
@@ -48,11 +55,10 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    const auto lp200 = lowPass200, hp200 = highPass200, lp2k = lowPass2k, hp2k = highPass2k;
-    BiquadState lp200L = lowPass200State[0], lp200R = lowPass200State[1];
-    BiquadState hp200L = highPass200State[0], hp200R = highPass200State[1];
-    BiquadState lp2kL = lowPass2kState[0], lp2kR = lowPass2kState[1];
-    BiquadState hp2kL = highPass2kState[0], hp2kR = highPass2kState[1];
+    using Vec = BiquadLanes::Vec;
+    const auto first = split200, second = split2k;
+    auto s1 = split200State[0], s2 = split200State[1];
+    auto t1 = split2kState[0], t2 = split2kState[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -60,14 +66,13 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
         const auto l = left[i];
         const auto r = right[i];
 
-        const auto lowL = lp200.process (l, lp200L.s1, lp200L.s2);
-        const auto lowR = lp200.process (r, lp200R.s1, lp200R.s2);
-        const auto hL = hp200.process (l, hp200L.s1, hp200L.s2);
-        const auto hR = hp200.process (r, hp200R.s1, hp200R.s2);
-        const auto midL = lp2k.process (hL, lp2kL.s1, lp2kL.s2);
-        const auto midR = lp2k.process (hR, lp2kR.s1, lp2kR.s2);
-        const auto highL = hp2k.process (hL, hp2kL.s1, hp2kL.s2);
-        const auto highR = hp2k.process (hR, hp2kR.s1, hp2kR.s2);
+        const auto lowAndHigh = first.process (Vec { l, r, l, r }, s1, s2);
+        const auto hL = lowAndHigh[2], hR = lowAndHigh[3];
+        const auto midAndHigh = second.process (Vec { hL, hR, hL, hR }, t1, t2);
+
+        const auto lowL = lowAndHigh[0], lowR = lowAndHigh[1];
+        const auto midL = midAndHigh[0], midR = midAndHigh[1];
+        const auto highL = midAndHigh[2], highR = midAndHigh[3];
 
         // The highs are widened most, the lows least.
         const auto kLow = 1.0f + 0.3f * b;
@@ -85,8 +90,8 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
         right[i] = (mMid - sMid) + (mLow - sLow) + (mHigh - sHigh);
     }
 
-    lowPass200State[0] = lp200L;  lowPass200State[1] = lp200R;
-    highPass200State[0] = hp200L; highPass200State[1] = hp200R;
-    lowPass2kState[0] = lp2kL;    lowPass2kState[1] = lp2kR;
-    highPass2kState[0] = hp2kL;   highPass2kState[1] = hp2kR;
+    split200State[0] = s1;
+    split200State[1] = s2;
+    split2kState[0] = t1;
+    split2kState[1] = t2;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BiquadCoefficients.h"
-#include "BiquadState.h"
+#include "BiquadLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,9 +22,10 @@ public:
 private:
     void resetFilters() noexcept;
 
-    // One design per left/right pair; the states are indexed [channel].
-    BiquadCoefficients lowPass200, highPass200, lowPass2k, highPass2k;
-    BiquadState lowPass200State[2], highPass200State[2], lowPass2kState[2], highPass2kState[2];
+    // Side by side: the 200 Hz split (low-pass L, R, high-pass L, R), then the 2 kHz split of
+    // the high part (low-pass L, R, high-pass L, R). Each pair shares one design.
+    BiquadLanes split200, split2k;
+    BiquadLanes::Vec split200State[2] = {}, split2kState[2] = {};
 
     juce::SmoothedValue<float> depthSmoother;
 
