@@ -27,6 +27,11 @@ struct BiquadLanes
     };
    #endif
 
+    struct State
+    {
+        Vec s1 {}, s2 {};
+    };
+
     Vec b0 = { 1.0f, 1.0f, 1.0f, 1.0f }, b1 = {}, b2 = {}, a1 = {}, a2 = {};
 
     void setLane (int lane, const BiquadCoefficients& c) noexcept;
@@ -38,6 +43,8 @@ struct BiquadLanes
         s2 = (b2 * x) - (a2 * out);
         return out;
     }
+
+    Vec process (Vec x, State& s) const noexcept     { return process (x, s.s1, s.s2); }
 
     static Vec splat (float x) noexcept     { return Vec { x, x, x, x }; }
 

@@ -38,14 +38,27 @@ void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
     const auto hz = [this] (float f) { return FilterDesign::limitFrequency (sampleRate, f); };
     const auto design = [this] (const std::array<float, 6>& d) { return FilterDesign::assignBiquad (*designScratch, d); };
 
-    coeffs.inputHighPass = design (Designs::makeHighPass (sampleRate, hz (100.0f)));
-    coeffs.inputLowPass = design (Designs::makeLowPass (sampleRate, hz (12000.0f)));
-    coeffs.exciterHighPass = design (Designs::makeHighPass (sampleRate, hz (250.0f)));
-    coeffs.exciterLowPass = design (Designs::makeLowPass (sampleRate, hz (8000.0f)));
-    coeffs.exciterSmoothing = design (Designs::makeLowPass (sampleRate, hz (5000.0f)));
+    // Both lanes of a pair get the same design.
+    const auto pair = [] (BiquadLanes& step, const BiquadCoefficients& c)
+    {
+        step.setLane (0, c);
+        step.setLane (1, c);
+    };
 
-    for (auto& dc : coeffs.dcBlock)
-        dc = design (Designs::makeHighPass (sampleRate, hz (20.0f)));
+    pair (steps.inputHighPass, design (Designs::makeHighPass (sampleRate, hz (100.0f))));
+    pair (steps.inputLowPass, design (Designs::makeLowPass (sampleRate, hz (12000.0f))));
+    pair (steps.exciterHighPass, design (Designs::makeHighPass (sampleRate, hz (250.0f))));
+    pair (steps.exciterLowPass, design (Designs::makeLowPass (sampleRate, hz (8000.0f))));
+    pair (steps.exciterSmoothing1, design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
+    pair (steps.exciterSmoothing2, design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
+
+    // 20 Hz DC blockers: the two rectifier stages, then streams 0, 1 and 2, 3.
+    const auto dcBlock = design (Designs::makeHighPass (sampleRate, hz (20.0f)));
+    pair (steps.rectifierDcBlock1, dcBlock);
+    pair (steps.rectifierDcBlock2, dcBlock);
+
+    for (int lane = 0; lane < 4; ++lane)
+        steps.streamDcBlock.setLane (lane, dcBlock);
 
     ring.setSize (2, ringSize);
     ring.clear();
@@ -78,16 +91,16 @@ void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
 
     setStartPositions();
 
-    coeffs.sumLowPass = design (Designs::makeLowPass (sampleRate, hz (6000.0f)));
-    coeffs.slowStreamLowPass = design (Designs::makeLowPass (sampleRate, hz (6000.0f)));
-    coeffs.notch = design (Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f));
-    coeffs.grainLowPass = design (Designs::makeLowPass (sampleRate, hz (1000.0f)));
+    pair (steps.sumLowPass, design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    pair (steps.slowStreamLowPass, design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    pair (steps.notch, design (Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f)));
+    pair (steps.grainLowPass, design (Designs::makeLowPass (sampleRate, hz (1000.0f))));
 
     // 1000 Hz over 2.3, 3.7, 4.9 and 6.1.
     const float allPassHz[4] = { 434.78262f, 270.27026f, 204.08163f, 163.93443f };
 
     for (int k = 0; k < 4; ++k)
-        coeffs.allPass[k] = design (Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f));
+        pair (steps.allPass[k], design (Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f)));
 
     clearFilterStates();
 
@@ -153,8 +166,10 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
     auto* ringR = ring.getWritePointer (1);
     float* g[4] = { grainScratch[0].get(), grainScratch[1].get(), grainScratch[2].get(), grainScratch[3].get() };
 
+    using Vec = BiquadLanes::Vec;
+
     // Local copies: the compiler then knows no store into a buffer changes them.
-    const auto c = coeffs;
+    const auto c = steps;
     auto s = states;
 
     // The amount has no ramp, so it stands still through the block.
@@ -163,10 +178,10 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
     // Input conditioning.
     for (int i = 0; i < n; ++i)
     {
-        bL[i] = c.inputLowPass.process (c.inputHighPass.process (inL[i], s.inputHighPass[0].s1, s.inputHighPass[0].s2),
-                                        s.inputLowPass[0].s1, s.inputLowPass[0].s2);
-        bR[i] = c.inputLowPass.process (c.inputHighPass.process (inR[i], s.inputHighPass[1].s1, s.inputHighPass[1].s2),
-                                        s.inputLowPass[1].s1, s.inputLowPass[1].s2);
+        const auto y = c.inputLowPass.process (c.inputHighPass.process (Vec { inL[i], inR[i], 0.0f, 0.0f }, s.inputHighPass),
+                                               s.inputLowPass);
+        bL[i] = y[0];
+        bR[i] = y[1];
     }
 
     // Each sample goes into the ring before its own readers run, and they measure against where
@@ -215,50 +230,37 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
 
     // Exciter; its outputs replace the conditioned input in the block copy.
     {
-        const auto k12 = 0.12f * p, k2 = 0.2f * p;
+        const auto k12 = BiquadLanes::splat (0.12f * p), k2 = BiquadLanes::splat (0.2f * p);
 
         for (int i = 0; i < n; ++i)
         {
-            const auto aL = c.exciterLowPass.process (c.exciterHighPass.process (bL[i], s.exciterHighPass[0].s1, s.exciterHighPass[0].s2),
-                                                      s.exciterLowPass[0].s1, s.exciterLowPass[0].s2);
-            const auto aR = c.exciterLowPass.process (c.exciterHighPass.process (bR[i], s.exciterHighPass[1].s1, s.exciterHighPass[1].s2),
-                                                      s.exciterLowPass[1].s1, s.exciterLowPass[1].s2);
-
-            const auto v  = c.dcBlock[0].process (std::abs (aL), s.dcBlock[0].s1, s.dcBlock[0].s2);
-            const auto w  = c.dcBlock[0].process (std::abs (aR), s.dcBlock[1].s1, s.dcBlock[1].s2);
-            const auto v2 = c.dcBlock[1].process (std::abs (v), s.dcBlock[2].s1, s.dcBlock[2].s2);
-            const auto w2 = c.dcBlock[1].process (std::abs (w), s.dcBlock[3].s1, s.dcBlock[3].s2);
-
-            bL[i] = c.exciterSmoothing.process (c.exciterSmoothing.process (k12 * v2 + k2 * v, s.exciterSmoothing[0].s1, s.exciterSmoothing[0].s2),
-                                                s.exciterSmoothing[2].s1, s.exciterSmoothing[2].s2);
-            bR[i] = c.exciterSmoothing.process (c.exciterSmoothing.process (k12 * w2 + k2 * w, s.exciterSmoothing[1].s1, s.exciterSmoothing[1].s2),
-                                                s.exciterSmoothing[3].s1, s.exciterSmoothing[3].s2);
+            const auto a = c.exciterLowPass.process (c.exciterHighPass.process (Vec { bL[i], bR[i], 0.0f, 0.0f }, s.exciterHighPass),
+                                                     s.exciterLowPass);
+            const auto v = c.rectifierDcBlock1.process (BiquadLanes::abs (a), s.rectifierDcBlock1);
+            const auto v2 = c.rectifierDcBlock2.process (BiquadLanes::abs (v), s.rectifierDcBlock2);
+            const auto e = c.exciterSmoothing2.process (c.exciterSmoothing1.process (k12 * v2 + k2 * v, s.exciterSmoothing1),
+                                                        s.exciterSmoothing2);
+            bL[i] = e[0];
+            bR[i] = e[1];
         }
     }
 
     // Grain streams into the channel sums, which replace the exciter outputs.
     {
-        const auto k35 = 0.35f * p;
+        const auto k35 = BiquadLanes::splat (0.35f * p);
 
         for (int i = 0; i < n; ++i)
         {
-            // Each grain low-pass carries two streams through one state, in this call order.
-            auto c0 = c.grainLowPass.process (k35 * g[0][i], s.grainLowPass[0].s1, s.grainLowPass[0].s2);
-            auto c1 = c.grainLowPass.process (k35 * g[1][i], s.grainLowPass[1].s1, s.grainLowPass[1].s2);
-            auto c2 = c.grainLowPass.process (k35 * g[2][i], s.grainLowPass[0].s1, s.grainLowPass[0].s2);
-            auto c3 = c.grainLowPass.process (k35 * g[3][i], s.grainLowPass[1].s1, s.grainLowPass[1].s2);
+            // The grain low-pass carries two streams per channel through one state: 0 and 1 first.
+            const auto c01 = c.grainLowPass.process (k35 * Vec { g[0][i], g[1][i], 0.0f, 0.0f }, s.grainLowPass);
+            const auto c23 = c.grainLowPass.process (k35 * Vec { g[2][i], g[3][i], 0.0f, 0.0f }, s.grainLowPass);
+            const auto d = c.streamDcBlock.process (Vec { c01[0], c01[1], c23[0], c23[1] }, s.streamDcBlock);
+            const auto slow = c.slowStreamLowPass.process (Vec { d[2], d[3], 0.0f, 0.0f }, s.slowStreamLowPass);
 
-            c0 = c.dcBlock[2].process (c0, s.dcBlock[4].s1, s.dcBlock[4].s2);
-            c1 = c.dcBlock[2].process (c1, s.dcBlock[5].s1, s.dcBlock[5].s2);
-            c2 = c.dcBlock[3].process (c2, s.dcBlock[6].s1, s.dcBlock[6].s2);
-            c3 = c.dcBlock[3].process (c3, s.dcBlock[7].s1, s.dcBlock[7].s2);
-            c2 = c.slowStreamLowPass.process (c2, s.slowStreamLowPass[0].s1, s.slowStreamLowPass[0].s2);
-            c3 = c.slowStreamLowPass.process (c3, s.slowStreamLowPass[1].s1, s.slowStreamLowPass[1].s2);
-
-            bL[i] = c.notch.process (c.sumLowPass.process (c2 + c0 + bL[i], s.sumLowPass[0].s1, s.sumLowPass[0].s2),
-                                     s.notch[0].s1, s.notch[0].s2);
-            bR[i] = c.notch.process (c.sumLowPass.process (c3 + c1 + bR[i], s.sumLowPass[1].s1, s.sumLowPass[1].s2),
-                                     s.notch[1].s1, s.notch[1].s2);
+            const auto sum = slow + Vec { d[0], d[1], 0.0f, 0.0f } + Vec { bL[i], bR[i], 0.0f, 0.0f };
+            const auto xy = c.notch.process (c.sumLowPass.process (sum, s.sumLowPass), s.notch);
+            bL[i] = xy[0];
+            bR[i] = xy[1];
         }
     }
 
@@ -300,17 +302,13 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
         const auto side = (l - r) * 0.5f * width;
 
         // Mirrored image: channel 0 gets mid - side.
-        auto outL = mid - side;
-        auto outR = mid + side;
+        auto out = Vec { mid - side, mid + side, 0.0f, 0.0f };
 
         for (int k = 0; k < 4; ++k)
-        {
-            outL = c.allPass[k].process (outL, s.allPassL[k].s1, s.allPassL[k].s2);
-            outR = c.allPass[k].process (outR, s.allPassR[k].s1, s.allPassR[k].s2);
-        }
+            out = c.allPass[k].process (out, s.allPass[k]);
 
-        inL[i] = outL;
-        inR[i] = outR;
+        inL[i] = out[0];
+        inR[i] = out[1];
     }
 
     states = s;

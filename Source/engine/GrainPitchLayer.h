@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BiquadCoefficients.h"
-#include "BiquadState.h"
+#include "BiquadLanes.h"
 #include "SignalHistory.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -34,25 +33,29 @@ private:
     void setStartPositions() noexcept;
     void clearFilterStates() noexcept;
 
-    // One design each; the filters of a pair (or of the shared arrays) run on the same numbers.
-    struct Coefficients
+    // The filters as four-lane steps, channel 0 in lane 0 and channel 1 in lane 1 (the grain
+    // low-pass and the stream DC blockers as noted); every pair shares one design.
+    struct Steps
     {
-        BiquadCoefficients inputHighPass, inputLowPass, exciterHighPass, exciterLowPass;
-        BiquadCoefficients exciterSmoothing, dcBlock[4];   // dcBlock[k] serves filters 2k and 2k + 1
-        BiquadCoefficients sumLowPass, slowStreamLowPass, notch, grainLowPass, allPass[4];
+        BiquadLanes inputHighPass, inputLowPass;
+        BiquadLanes exciterHighPass, exciterLowPass, rectifierDcBlock1, rectifierDcBlock2;
+        BiquadLanes exciterSmoothing1, exciterSmoothing2;
+        BiquadLanes grainLowPass;      // streams 0, 1 and then 2, 3 through the same two states
+        BiquadLanes streamDcBlock;     // streams 0..3
+        BiquadLanes slowStreamLowPass; // streams 2, 3
+        BiquadLanes sumLowPass, notch, allPass[4];
     };
 
-    // Per filter state, L then R in each pair.
     struct States
     {
-        BiquadState inputHighPass[2], inputLowPass[2], exciterHighPass[2], exciterLowPass[2];
-        BiquadState exciterSmoothing[4], dcBlock[8];
-        BiquadState sumLowPass[2], slowStreamLowPass[2], notch[2];
-        BiquadState grainLowPass[2];   // each carries two streams through one state
-        BiquadState allPassL[4], allPassR[4];
+        BiquadLanes::State inputHighPass, inputLowPass;
+        BiquadLanes::State exciterHighPass, exciterLowPass, rectifierDcBlock1, rectifierDcBlock2;
+        BiquadLanes::State exciterSmoothing1, exciterSmoothing2;
+        BiquadLanes::State grainLowPass, streamDcBlock, slowStreamLowPass;
+        BiquadLanes::State sumLowPass, notch, allPass[4];
     };
 
-    Coefficients coeffs;
+    Steps steps;
     States states;
     juce::dsp::IIR::Coefficients<float>::Ptr designScratch;
 
