@@ -36,6 +36,9 @@ struct BiquadLanes
 
     void setLane (int lane, const BiquadCoefficients& c) noexcept;
 
+    // Lanes 0 and 1: a left/right pair on one design.
+    void setPair (const BiquadCoefficients& c) noexcept    { setLane (0, c); setLane (1, c); }
+
     Vec process (Vec x, Vec& s1, Vec& s2) const noexcept
     {
         const Vec out = (b0 * x) + s1;

@@ -38,24 +38,17 @@ void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
     const auto hz = [this] (float f) { return FilterDesign::limitFrequency (sampleRate, f); };
     const auto design = [this] (const std::array<float, 6>& d) { return FilterDesign::assignBiquad (*designScratch, d); };
 
-    // Both lanes of a pair get the same design.
-    const auto pair = [] (BiquadLanes& step, const BiquadCoefficients& c)
-    {
-        step.setLane (0, c);
-        step.setLane (1, c);
-    };
-
-    pair (steps.inputHighPass, design (Designs::makeHighPass (sampleRate, hz (100.0f))));
-    pair (steps.inputLowPass, design (Designs::makeLowPass (sampleRate, hz (12000.0f))));
-    pair (steps.exciterHighPass, design (Designs::makeHighPass (sampleRate, hz (250.0f))));
-    pair (steps.exciterLowPass, design (Designs::makeLowPass (sampleRate, hz (8000.0f))));
-    pair (steps.exciterSmoothing1, design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
-    pair (steps.exciterSmoothing2, design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
+    steps.inputHighPass.setPair (design (Designs::makeHighPass (sampleRate, hz (100.0f))));
+    steps.inputLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (12000.0f))));
+    steps.exciterHighPass.setPair (design (Designs::makeHighPass (sampleRate, hz (250.0f))));
+    steps.exciterLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (8000.0f))));
+    steps.exciterSmoothing1.setPair (design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
+    steps.exciterSmoothing2.setPair (design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
 
     // 20 Hz DC blockers: the two rectifier stages, then streams 0, 1 and 2, 3.
     const auto dcBlock = design (Designs::makeHighPass (sampleRate, hz (20.0f)));
-    pair (steps.rectifierDcBlock1, dcBlock);
-    pair (steps.rectifierDcBlock2, dcBlock);
+    steps.rectifierDcBlock1.setPair (dcBlock);
+    steps.rectifierDcBlock2.setPair (dcBlock);
 
     for (int lane = 0; lane < 4; ++lane)
         steps.streamDcBlock.setLane (lane, dcBlock);
@@ -91,16 +84,16 @@ void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
 
     setStartPositions();
 
-    pair (steps.sumLowPass, design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
-    pair (steps.slowStreamLowPass, design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
-    pair (steps.notch, design (Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f)));
-    pair (steps.grainLowPass, design (Designs::makeLowPass (sampleRate, hz (1000.0f))));
+    steps.sumLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    steps.slowStreamLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    steps.notch.setPair (design (Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f)));
+    steps.grainLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (1000.0f))));
 
     // 1000 Hz over 2.3, 3.7, 4.9 and 6.1.
     const float allPassHz[4] = { 434.78262f, 270.27026f, 204.08163f, 163.93443f };
 
     for (int k = 0; k < 4; ++k)
-        pair (steps.allPass[k], design (Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f)));
+        steps.allPass[k].setPair (design (Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f)));
 
     clearFilterStates();
 

@@ -21,9 +21,7 @@ HueTiltEq::HueTiltEq()
 
 void HueTiltEq::resetStates() noexcept
 {
-    for (auto& channel : states)
-        for (auto& state : channel)
-            state = {};
+    lowShelfState = highShelfState = peakState = {};
 }
 
 void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
@@ -33,10 +31,10 @@ void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
 
     resetStates();
 
-    peak = FilterDesign::assignBiquad (*peakDesign,
+    peak.setPair (FilterDesign::assignBiquad (*peakDesign,
                                        FilterDesign::Designs::makePeakFilter (sampleRate,
                                                                               FilterDesign::limitFrequency (sampleRate, 9500.0f),
-                                                                              1.0f, std::pow (10.0f, -0.075f)));
+                                                                              1.0f, std::pow (10.0f, -0.075f))));
 
     lowGainDb.reset (sampleRate, 0.15);
     highGainDb.reset (sampleRate, 0.15);
@@ -105,12 +103,12 @@ void HueTiltEq::rebuildShelves (float low, float high)
     lastHighDb = high;
 
     // In place: this runs on the audio thread during a glide.
-    lowShelf = FilterDesign::assignBiquad (*lowShelfDesign,
+    lowShelf.setPair (FilterDesign::assignBiquad (*lowShelfDesign,
                                            Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, lowFreq),
-                                                                  0.707f, juce::Decibels::decibelsToGain (low)));
-    highShelf = FilterDesign::assignBiquad (*highShelfDesign,
+                                                                  0.707f, juce::Decibels::decibelsToGain (low))));
+    highShelf.setPair (FilterDesign::assignBiquad (*highShelfDesign,
                                             Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, highFreq),
-                                                                    0.707f, juce::Decibels::decibelsToGain (high)));
+                                                                    0.707f, juce::Decibels::decibelsToGain (high))));
     shelvesDesigned = true;
 }
 
@@ -121,8 +119,10 @@ void HueTiltEq::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 2)
         return;
 
-    float* data[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
     const auto numSamples = buffer.getNumSamples();
+    auto lowState = lowShelfState, highState = highShelfState, peakLaneState = peakState;
 
     // Runs between coefficient updates, the designs and states in locals through each.
     for (int start = 0; start < numSamples;)
@@ -133,19 +133,20 @@ void HueTiltEq::process (juce::AudioBuffer<float>& buffer)
         const auto count = juce::jmin (numSamples - start, updateInterval - samplesSinceUpdate);
         const auto lo = lowShelf, hi = highShelf, pk = peak;
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int i = start; i < start + count; ++i)
         {
-            auto* x = data[ch] + start;
-            BiquadState st[3] = { states[ch][0], states[ch][1], states[ch][2] };
-
-            for (int i = 0; i < count; ++i)
-                x[i] = pk.process (hi.process (lo.process (x[i], st[0].s1, st[0].s2), st[1].s1, st[1].s2),
-                                   st[2].s1, st[2].s2);
-
-            std::copy (st, st + 3, states[ch]);
+            const auto y = pk.process (hi.process (lo.process (BiquadLanes::Vec { left[i], right[i], 0.0f, 0.0f }, lowState),
+                                                   highState),
+                                       peakLaneState);
+            left[i] = y[0];
+            right[i] = y[1];
         }
 
         samplesSinceUpdate = (samplesSinceUpdate + count) % updateInterval;
         start += count;
     }
+
+    lowShelfState = lowState;
+    highShelfState = highState;
+    peakState = peakLaneState;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BiquadCoefficients.h"
-#include "BiquadState.h"
+#include "BiquadLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -42,11 +41,10 @@ private:
     void resetStates() noexcept;
 
     // One design per pair of filters, held in JUCE's objects so that a redesign allocates
-    // nothing, and by value for the filter step. States: low, high, peak of channel 0, then
-    // channel 1.
+    // nothing, and as two-lane steps (channel 0 in lane 0, channel 1 in lane 1).
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfDesign, highShelfDesign, peakDesign;
-    BiquadCoefficients lowShelf, highShelf, peak;
-    BiquadState states[2][3];
+    BiquadLanes lowShelf, highShelf, peak;
+    BiquadLanes::State lowShelfState, highShelfState, peakState;
 
     juce::SmoothedValue<float> lowGainDb;
     juce::SmoothedValue<float> highGainDb;
