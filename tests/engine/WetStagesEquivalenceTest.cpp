@@ -87,22 +87,29 @@ namespace
 
     // One engine class beside its earlier form. change() alters a setting of both alike;
     // process() runs the block (a into the new, b into the old) with arguments drawn for it.
-    struct GrainPair
+    // The grain layer and the widener take one value with each block.
+    template <typename New, typename Old>
+    struct OneValuePair
     {
-        GrainPitchLayer fast;
-        reference::GrainPitchLayer slow;
-        float amount = 1.0f;
+        New fast;
+        Old slow;
+        float value;
+
+        void process (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, Random&)
+        {
+            fast.process (a, value);
+            slow.process (b, value);
+        }
+    };
+
+    struct GrainPair : OneValuePair<GrainPitchLayer, reference::GrainPitchLayer>
+    {
+        GrainPair() { value = 1.0f; }   // the amount
 
         void change (Random& random)
         {
             if (random.chance (0.5)) { fast.reset(); slow.reset(); }
-            else amount = random.chance (0.6) ? 1.0f : random.setting (0.0f, 1.0f);
-        }
-
-        void process (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, Random&)
-        {
-            fast.process (a, amount);
-            slow.process (b, amount);
+            else value = random.chance (0.6) ? 1.0f : random.setting (0.0f, 1.0f);
         }
     };
 
@@ -158,22 +165,14 @@ namespace
         }
     };
 
-    struct WidenerPair
+    struct WidenerPair : OneValuePair<ImmerseWidener, reference::ImmerseWidener>
     {
-        ImmerseWidener fast;
-        reference::ImmerseWidener slow;
-        float depth = 0.4f;
+        WidenerPair() { value = 0.4f; }   // the depth
 
         void change (Random& random)
         {
             if (random.chance (0.25)) { fast.reset(); slow.reset(); }
-            else depth = random.chance (0.15) ? random.real (0.0f, 0.002f) : random.setting (0.0f, 1.0f);
-        }
-
-        void process (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, Random&)
-        {
-            fast.process (a, depth);
-            slow.process (b, depth);
+            else value = random.chance (0.15) ? random.real (0.0f, 0.002f) : random.setting (0.0f, 1.0f);
         }
     };
 
