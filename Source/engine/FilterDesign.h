@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadCoefficients.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace FilterDesign
@@ -18,6 +20,16 @@ namespace FilterDesign
     void assign (Coefficients& target, const std::array<float, N>& design) noexcept
     {
         target = design;
+    }
+
+    // The same, handing the result back by value for the inline filter step.
+    template <size_t N>
+    BiquadCoefficients assignBiquad (Coefficients& target, const std::array<float, N>& design) noexcept
+    {
+        assign (target, design);
+        BiquadCoefficients biquad;
+        biquad.copyFrom (target);
+        return biquad;
     }
 
     // A pass-through biquad: numerically what an undesigned juce::dsp::IIR::Filter does, but

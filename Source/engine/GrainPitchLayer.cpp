@@ -1,47 +1,16 @@
 #include "GrainPitchLayer.h"
 #include "FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
 
-namespace
-{
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Designs = FilterDesign::Designs;
-
-    // Writes one design into the coefficient object the given filters share, then clears
-    // their states.
-    template <size_t N>
-    void design (std::initializer_list<Filter*> filters, const std::array<float, N>& coefficients)
-    {
-        FilterDesign::assign (*(*filters.begin())->coefficients, coefficients);
-
-        for (auto* f : filters)
-            f->reset();
-    }
-}
+// The per-sample arithmetic and its order are those of a chain of juce::dsp::IIR::Filter and
+// juce::dsp::DelayLine calls; the filters run inline with their states in locals, one loop per
+// group of stages, which gives the same samples.
 
 GrainPitchLayer::GrainPitchLayer()
+    : designScratch (new juce::dsp::IIR::Coefficients<float> (FilterDesign::flat()))
 {
-    // A left/right pair (and each shared array) runs on one coefficient object, so a
-    // redesign reaches both sides at once while each keeps its own state.
-    inputHighPassR.coefficients = inputHighPassL.coefficients;
-    inputLowPassR.coefficients = inputLowPassL.coefficients;
-    exciterHighPassR.coefficients = exciterHighPassL.coefficients;
-    exciterLowPassR.coefficients = exciterLowPassL.coefficients;
-
-    for (int k = 1; k < 4; ++k)
-        exciterSmoothing[k].coefficients = exciterSmoothing[0].coefficients;
-
-    for (int k = 0; k < 8; k += 2)
-        dcBlock[k + 1].coefficients = dcBlock[k].coefficients;
-
-    sumLowPassR.coefficients = sumLowPassL.coefficients;
-    slowStreamLowPassR.coefficients = slowStreamLowPassL.coefficients;
-    notchR.coefficients = notchL.coefficients;
-    grainLowPassR.coefficients = grainLowPassL.coefficients;
-
-    for (int k = 0; k < 4; ++k)
-        allPassR[k].coefficients = allPassL[k].coefficients;
 }
 
 void GrainPitchLayer::setStartPositions() noexcept
@@ -53,23 +22,36 @@ void GrainPitchLayer::setStartPositions() noexcept
     readPos[3] = 2.0f * n + 0.35f * n;
 }
 
+void GrainPitchLayer::clearFilterStates() noexcept
+{
+    states = {};
+}
+
 void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    using Designs = FilterDesign::Designs;
+
     sampleRate = spec.sampleRate;
 
     // Every corner is held below Nyquist: at low sample rates the 12, 8, 6 and 5 kHz designs
     // would otherwise be unstable.
     const auto hz = [this] (float f) { return FilterDesign::limitFrequency (sampleRate, f); };
+    const auto design = [this] (const std::array<float, 6>& d) { return FilterDesign::assignBiquad (*designScratch, d); };
 
-    design ({ &inputHighPassL, &inputHighPassR }, Designs::makeHighPass (sampleRate, hz (100.0f)));
-    design ({ &inputLowPassL, &inputLowPassR }, Designs::makeLowPass (sampleRate, hz (12000.0f)));
-    design ({ &exciterHighPassL, &exciterHighPassR }, Designs::makeHighPass (sampleRate, hz (250.0f)));
-    design ({ &exciterLowPassL, &exciterLowPassR }, Designs::makeLowPass (sampleRate, hz (8000.0f)));
-    design ({ &exciterSmoothing[0], &exciterSmoothing[1], &exciterSmoothing[2], &exciterSmoothing[3] },
-            Designs::makeLowPass (sampleRate, hz (5000.0f)));
+    steps.inputHighPass.setPair (design (Designs::makeHighPass (sampleRate, hz (100.0f))));
+    steps.inputLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (12000.0f))));
+    steps.exciterHighPass.setPair (design (Designs::makeHighPass (sampleRate, hz (250.0f))));
+    steps.exciterLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (8000.0f))));
+    steps.exciterSmoothing1.setPair (design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
+    steps.exciterSmoothing2.setPair (design (Designs::makeLowPass (sampleRate, hz (5000.0f))));
 
-    for (int k = 0; k < 8; k += 2)
-        design ({ &dcBlock[k], &dcBlock[k + 1] }, Designs::makeHighPass (sampleRate, hz (20.0f)));
+    // 20 Hz DC blockers: the two rectifier stages, then streams 0, 1 and 2, 3.
+    const auto dcBlock = design (Designs::makeHighPass (sampleRate, hz (20.0f)));
+    steps.rectifierDcBlock1.setPair (dcBlock);
+    steps.rectifierDcBlock2.setPair (dcBlock);
+
+    for (int lane = 0; lane < 4; ++lane)
+        steps.streamDcBlock.setLane (lane, dcBlock);
 
     ring.setSize (2, ringSize);
     ring.clear();
@@ -84,44 +66,59 @@ void GrainPitchLayer::prepare (const juce::dsp::ProcessSpec& spec)
 
     fadeLength = fadeLength < 8 ? 8 : juce::jmin (fadeLength, grainLength / 2);
 
+    // The window of a reader whose position lies x samples past the write position.
+    window.resize ((size_t) ringSize);
+
+    for (int x = 0; x < ringSize; ++x)
+    {
+        const auto d = x % grainLength;
+        float w = 1.0f;
+
+        if (d < fadeLength)
+            w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) d / (float) fadeLength);
+        else if (d > grainLength - fadeLength)
+            w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (grainLength - d) / (float) fadeLength);
+
+        window[(size_t) x] = w;
+    }
+
     setStartPositions();
 
-    design ({ &sumLowPassL, &sumLowPassR }, Designs::makeLowPass (sampleRate, hz (6000.0f)));
-    design ({ &slowStreamLowPassL, &slowStreamLowPassR }, Designs::makeLowPass (sampleRate, hz (6000.0f)));
-    design ({ &notchL, &notchR }, Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f));
-    design ({ &grainLowPassL, &grainLowPassR }, Designs::makeLowPass (sampleRate, hz (1000.0f)));
+    steps.sumLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    steps.slowStreamLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (6000.0f))));
+    steps.notch.setPair (design (Designs::makeNotch (sampleRate, hz (2500.0f), 2.0f)));
+    steps.grainLowPass.setPair (design (Designs::makeLowPass (sampleRate, hz (1000.0f))));
 
     // 1000 Hz over 2.3, 3.7, 4.9 and 6.1.
     const float allPassHz[4] = { 434.78262f, 270.27026f, 204.08163f, 163.93443f };
 
     for (int k = 0; k < 4; ++k)
-        design ({ &allPassL[k], &allPassR[k] }, Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f));
+        steps.allPass[k].setPair (design (Designs::makeAllPass (sampleRate, hz (allPassHz[k]), 0.7f)));
 
-    // Only channel 0 of the tap lines is used; make sure there is one.
-    auto tapSpec = spec;
-    tapSpec.numChannels = juce::jmax ((juce::uint32) 1, spec.numChannels);
+    clearFilterStates();
+
+    // The taps behave as linear-interpolating delay lines of 25 ms, read before each write: a
+    // delay of d reads the samples floor(d) and floor(d) + 1 ago, except that a whole delay of
+    // 0 reads the slot about to be overwritten, the line's full length ago.
+    const auto lineLength = juce::jmax (4, (int) (sampleRate * 0.025) + 1);
 
     for (int k = 0; k < 4; ++k)
     {
-        tapLines[k].setMaximumDelayInSamples ((int) (sampleRate * 0.025));
-        tapLines[k].prepare (tapSpec);
-        tapDelaySamples[k] = tapTimesMs[k] / 1000.0f * (float) sampleRate;
+        const auto delay = juce::jlimit (0.0f, (float) (lineLength - 1), tapTimesMs[k] / 1000.0f * (float) sampleRate);
+        const auto whole = (int) std::floor (delay);
+        tapFraction[k] = delay - (float) whole;
+        tapAgo[k] = (std::uint32_t) (whole == 0 ? lineLength : whole);
+        tapAgoNext[k] = (std::uint32_t) whole + 1;
     }
+
+    tapHistory.prepare ((std::uint32_t) lineLength, (int) juce::jmax ((juce::uint32) 1, maxBlockSize));
+    tapInput.assign (juce::jmax ((size_t) 1, (size_t) maxBlockSize), 0.0f);
 }
 
 void GrainPitchLayer::reset()
 {
-    for (auto* f : { &inputHighPassL, &inputHighPassR, &inputLowPassL, &inputLowPassR,
-                     &exciterHighPassL, &exciterHighPassR, &exciterLowPassL, &exciterLowPassR,
-                     &sumLowPassL, &sumLowPassR, &slowStreamLowPassL, &slowStreamLowPassR,
-                     &notchL, &notchR, &grainLowPassL, &grainLowPassR })
-        f->reset();
-
-    for (auto& f : exciterSmoothing) f.reset();
-    for (auto& f : dcBlock)          f.reset();
-    for (auto& f : allPassL)         f.reset();
-    for (auto& f : allPassR)         f.reset();
-    for (auto& line : tapLines)      line.reset();
+    clearFilterStates();
+    tapHistory.clear();
 
     ring.clear();
     writePos = 0;
@@ -162,64 +159,132 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
     auto* ringR = ring.getWritePointer (1);
     float* g[4] = { grainScratch[0].get(), grainScratch[1].get(), grainScratch[2].get(), grainScratch[3].get() };
 
-    // Each sample goes into the ring before its own readers run, and they measure against where
-    // it went: the grain windows then move the same way whatever the host's block length.
+    using Vec = BiquadLanes::Vec;
+
+    // Local copies: the compiler then knows no store into a buffer changes them.
+    const auto c = steps;
+    auto s = states;
+
+    // The amount has no ramp, so it stands still through the block.
+    const auto p = amount.getNextValue();
+
+    // Input conditioning.
     for (int i = 0; i < n; ++i)
     {
-        bL[i] = inputLowPassL.processSample (inputHighPassL.processSample (inL[i]));
-        bR[i] = inputLowPassR.processSample (inputHighPassR.processSample (inR[i]));
+        const auto y = c.inputLowPass.process (c.inputHighPass.process (Vec { inL[i], inR[i], 0.0f, 0.0f }, s.inputHighPass),
+                                               s.inputLowPass);
+        bL[i] = y[0];
+        bR[i] = y[1];
+    }
 
-        ringL[writePos] = bL[i];
-        ringR[writePos] = bR[i];
+    // Each sample goes into the ring before its own readers run, and they measure against where
+    // it went: the grain windows then move the same way whatever the host's block length.
+    {
+        const float* channelOf[4] = { ringL, ringR, ringL, ringR };
+        const float speed[4] = { speedA, speedA, speedB, speedB };
+        const auto* win = window.data();
+        float pos[4] = { readPos[0], readPos[1], readPos[2], readPos[3] };
+        int w = writePos;
 
-        g[0][i] = readGrain (0, readPos[0], speedA);
-        g[1][i] = readGrain (1, readPos[1], speedA);
-        g[2][i] = readGrain (0, readPos[2], speedB);
-        g[3][i] = readGrain (1, readPos[3], speedB);
+        for (int i = 0; i < n; ++i)
+        {
+            ringL[w] = bL[i];
+            ringR[w] = bR[i];
 
-        writePos = (writePos + 1) % ringSize;
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto a = pos[k];
+                const auto j = (int) a;   // positions stay in [0, ringSize): truncation is floor
+                const auto i0 = j & ringMask;
+                const auto i1 = (i0 + 1) & ringMask;
+                const auto frac = a - (float) j;
+                const auto* r = channelOf[k];
+                const auto sample = (1.0f - frac) * r[i0] + frac * r[i1];
+
+                g[k][i] = win[(j - w) & ringMask] * sample;
+
+                auto next = a + speed[k];
+
+                if (next >= (float) ringSize)
+                    next -= (float) ringSize;
+
+                if (next < 0.0f)
+                    next += (float) ringSize;
+
+                pos[k] = next;
+            }
+
+            w = (w + 1) & ringMask;
+        }
+
+        std::copy (pos, pos + 4, readPos);
+        writePos = w;
+    }
+
+    // Exciter; its outputs replace the conditioned input in the block copy.
+    {
+        const auto k12 = BiquadLanes::splat (0.12f * p), k2 = BiquadLanes::splat (0.2f * p);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = c.exciterLowPass.process (c.exciterHighPass.process (Vec { bL[i], bR[i], 0.0f, 0.0f }, s.exciterHighPass),
+                                                     s.exciterLowPass);
+            const auto v = c.rectifierDcBlock1.process (BiquadLanes::abs (a), s.rectifierDcBlock1);
+            const auto v2 = c.rectifierDcBlock2.process (BiquadLanes::abs (v), s.rectifierDcBlock2);
+            const auto e = c.exciterSmoothing2.process (c.exciterSmoothing1.process (k12 * v2 + k2 * v, s.exciterSmoothing1),
+                                                        s.exciterSmoothing2);
+            bL[i] = e[0];
+            bR[i] = e[1];
+        }
+    }
+
+    // Grain streams into the channel sums, which replace the exciter outputs.
+    {
+        const auto k35 = BiquadLanes::splat (0.35f * p);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The grain low-pass carries two streams per channel through one state: 0 and 1 first.
+            const auto c01 = c.grainLowPass.process (k35 * Vec { g[0][i], g[1][i], 0.0f, 0.0f }, s.grainLowPass);
+            const auto c23 = c.grainLowPass.process (k35 * Vec { g[2][i], g[3][i], 0.0f, 0.0f }, s.grainLowPass);
+            const auto d = c.streamDcBlock.process (Vec { c01[0], c01[1], c23[0], c23[1] }, s.streamDcBlock);
+            const auto slow = c.slowStreamLowPass.process (Vec { d[2], d[3], 0.0f, 0.0f }, s.slowStreamLowPass);
+
+            const auto sum = slow + Vec { d[0], d[1], 0.0f, 0.0f } + Vec { bL[i], bR[i], 0.0f, 0.0f };
+            const auto xy = c.notch.process (c.sumLowPass.process (sum, s.sumLowPass), s.notch);
+            bL[i] = xy[0];
+            bR[i] = xy[1];
+        }
+    }
+
+    // The taps: everything they read is written before the current sample.
+    auto* zIn = tapInput.data();
+
+    for (int i = 0; i < n; ++i)
+        zIn[i] = 0.03f * ((bL[i] + bR[i]) * 0.5f);
+
+    tapHistory.write (zIn, n);
+
+    const float* near[4];
+    const float* far[4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        near[k] = tapHistory.window (tapAgo[k]);
+        far[k] = tapHistory.window (tapAgoNext[k]);
     }
 
     for (int i = 0; i < n; ++i)
     {
-        const auto p = amount.getNextValue();
-
-        const auto aL = exciterLowPassL.processSample (exciterHighPassL.processSample (bL[i]));
-        const auto aR = exciterLowPassR.processSample (exciterHighPassR.processSample (bR[i]));
-
-        const auto v  = dcBlock[0].processSample (std::abs (aL));
-        const auto w  = dcBlock[1].processSample (std::abs (aR));
-        const auto v2 = dcBlock[2].processSample (std::abs (v));
-        const auto w2 = dcBlock[3].processSample (std::abs (w));
-
-        const auto eL = exciterSmoothing[2].processSample (exciterSmoothing[0].processSample (0.12f * p * v2 + 0.2f * p * v));
-        const auto eR = exciterSmoothing[3].processSample (exciterSmoothing[1].processSample (0.12f * p * w2 + 0.2f * p * w));
-
-        // Each grain low-pass carries two streams through one state, in this call order.
-        auto c0 = grainLowPassL.processSample (0.35f * p * g[0][i]);
-        auto c1 = grainLowPassR.processSample (0.35f * p * g[1][i]);
-        auto c2 = grainLowPassL.processSample (0.35f * p * g[2][i]);
-        auto c3 = grainLowPassR.processSample (0.35f * p * g[3][i]);
-
-        c0 = dcBlock[4].processSample (c0);
-        c1 = dcBlock[5].processSample (c1);
-        c2 = dcBlock[6].processSample (c2);
-        c3 = dcBlock[7].processSample (c3);
-        c2 = slowStreamLowPassL.processSample (c2);
-        c3 = slowStreamLowPassR.processSample (c3);
-
-        const auto x = notchL.processSample (sumLowPassL.processSample (c2 + c0 + eL));
-        const auto y = notchR.processSample (sumLowPassR.processSample (c3 + c1 + eR));
-
-        // Each tap is read before the current sample goes in.
-        const auto z = (x + y) * 0.5f;
+        const auto x = bL[i];
+        const auto y = bR[i];
         float taps = 0.0f;
 
         for (int k = 0; k < 4; ++k)
         {
-            const auto tapped = tapLines[k].popSample (0, tapDelaySamples[k]);
-            tapLines[k].pushSample (0, 0.03f * z);
-            taps += tapGains[k] * tapped;
+            const auto v1 = near[k][i];
+            const auto v2 = far[k][i];
+            taps += tapGains[k] * (v1 + tapFraction[k] * (v2 - v1));
         }
 
         const auto t = 0.25f * taps;
@@ -230,47 +295,14 @@ void GrainPitchLayer::processSlice (juce::AudioBuffer<float>& buffer, int start,
         const auto side = (l - r) * 0.5f * width;
 
         // Mirrored image: channel 0 gets mid - side.
-        auto outL = mid - side;
-        auto outR = mid + side;
+        auto out = Vec { mid - side, mid + side, 0.0f, 0.0f };
 
         for (int k = 0; k < 4; ++k)
-        {
-            outL = allPassL[k].processSample (outL);
-            outR = allPassR[k].processSample (outR);
-        }
+            out = c.allPass[k].process (out, s.allPass[k]);
 
-        inL[i] = outL;
-        inR[i] = outR;
+        inL[i] = out[0];
+        inR[i] = out[1];
     }
-}
 
-float GrainPitchLayer::readGrain (int channel, float& position, float speed) const noexcept
-{
-    const auto* r = ring.getReadPointer (channel);
-    const auto a = position;
-
-    const auto j = (int) a;
-    const auto i0 = j % ringSize;
-    const auto i1 = (i0 + 1) % ringSize;
-    const auto frac = a - std::floor (a);
-    const auto s = (1.0f - frac) * r[i0] + frac * r[i1];
-
-    const auto d = ((ringSize + j - writePos) % ringSize) % grainLength;
-    float w = 1.0f;
-
-    if (d < fadeLength)
-        w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) d / (float) fadeLength);
-    else if (d > grainLength - fadeLength)
-        w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (grainLength - d) / (float) fadeLength);
-
-    auto next = a + speed;
-
-    if (next >= (float) ringSize)
-        next -= (float) ringSize;
-
-    if (next < 0.0f)
-        next += (float) ringSize;
-
-    position = next;
-    return w * s;
+    states = s;
 }

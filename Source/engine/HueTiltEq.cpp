@@ -2,6 +2,7 @@
 
 #include "FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -13,12 +14,14 @@ namespace
 }
 
 HueTiltEq::HueTiltEq()
-    // Each left/right pair shares one coefficient object; biquad storage from the start, so no
-    // filter sizes its state on the audio thread.
-    : lowShelfL (makeFlat()), lowShelfR (lowShelfL.coefficients),
-      highShelfL (makeFlat()), highShelfR (highShelfL.coefficients),
-      peakL (makeFlat()), peakR (peakL.coefficients)
+    // Biquad storage from the start, so no redesign sizes it on the audio thread.
+    : lowShelfDesign (makeFlat()), highShelfDesign (makeFlat()), peakDesign (makeFlat())
 {
+}
+
+void HueTiltEq::resetStates() noexcept
+{
+    lowShelfState = highShelfState = peakState = {};
 }
 
 void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
@@ -26,14 +29,12 @@ void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
     const bool rateChanged = spec.sampleRate != sampleRate;
     sampleRate = spec.sampleRate;
 
-    lowShelfL.reset();  lowShelfR.reset();
-    highShelfL.reset(); highShelfR.reset();
-    peakL.reset();      peakR.reset();
+    resetStates();
 
-    FilterDesign::assign (*peakL.coefficients,
-                          FilterDesign::Designs::makePeakFilter (sampleRate,
-                                                                 FilterDesign::limitFrequency (sampleRate, 9500.0f),
-                                                                 1.0f, std::pow (10.0f, -0.075f)));
+    peak.setPair (FilterDesign::assignBiquad (*peakDesign,
+                                       FilterDesign::Designs::makePeakFilter (sampleRate,
+                                                                              FilterDesign::limitFrequency (sampleRate, 9500.0f),
+                                                                              1.0f, std::pow (10.0f, -0.075f))));
 
     lowGainDb.reset (sampleRate, 0.15);
     highGainDb.reset (sampleRate, 0.15);
@@ -51,9 +52,7 @@ void HueTiltEq::prepare (const juce::dsp::ProcessSpec& spec)
 
 void HueTiltEq::reset()
 {
-    lowShelfL.reset();  lowShelfR.reset();
-    highShelfL.reset(); highShelfR.reset();
-    peakL.reset();      peakR.reset();
+    resetStates();
     samplesSinceUpdate = 0;
 }
 
@@ -104,12 +103,12 @@ void HueTiltEq::rebuildShelves (float low, float high)
     lastHighDb = high;
 
     // In place: this runs on the audio thread during a glide.
-    FilterDesign::assign (*lowShelfL.coefficients,
-                          Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, lowFreq),
-                                                 0.707f, juce::Decibels::decibelsToGain (low)));
-    FilterDesign::assign (*highShelfL.coefficients,
-                          Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, highFreq),
-                                                  0.707f, juce::Decibels::decibelsToGain (high)));
+    lowShelf.setPair (FilterDesign::assignBiquad (*lowShelfDesign,
+                                           Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, lowFreq),
+                                                                  0.707f, juce::Decibels::decibelsToGain (low))));
+    highShelf.setPair (FilterDesign::assignBiquad (*highShelfDesign,
+                                            Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, highFreq),
+                                                                    0.707f, juce::Decibels::decibelsToGain (high))));
     shelvesDesigned = true;
 }
 
@@ -122,15 +121,32 @@ void HueTiltEq::process (juce::AudioBuffer<float>& buffer)
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
+    const auto numSamples = buffer.getNumSamples();
+    auto lowState = lowShelfState, highState = highShelfState, peakLaneState = peakState;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // Runs between coefficient updates, the designs and states in locals through each.
+    for (int start = 0; start < numSamples;)
     {
         if (samplesSinceUpdate == 0)
             updateCoefficients();
 
-        samplesSinceUpdate = (samplesSinceUpdate + 1) % updateInterval;
+        const auto count = juce::jmin (numSamples - start, updateInterval - samplesSinceUpdate);
+        const auto lo = lowShelf, hi = highShelf, pk = peak;
 
-        left[i] = peakL.processSample (highShelfL.processSample (lowShelfL.processSample (left[i])));
-        right[i] = peakR.processSample (highShelfR.processSample (lowShelfR.processSample (right[i])));
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto y = pk.process (hi.process (lo.process (BiquadLanes::Vec { left[i], right[i], 0.0f, 0.0f }, lowState),
+                                                   highState),
+                                       peakLaneState);
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+
+        samplesSinceUpdate = (samplesSinceUpdate + count) % updateInterval;
+        start += count;
     }
+
+    lowShelfState = lowState;
+    highShelfState = highState;
+    peakState = peakLaneState;
 }

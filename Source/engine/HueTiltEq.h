@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadLanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // The Hue tilt equaliser on the wet signal: low shelf, high shelf and a fixed -1.5 dB presence
@@ -27,18 +29,22 @@ public:
     float getLowGainDb() const noexcept     { return lowGainDb.getCurrentValue(); }
     float getHighGainDb() const noexcept    { return highGainDb.getCurrentValue(); }
     float getHighFreq() const noexcept      { return highFreq; }
-    const juce::Array<float>& getLowShelfCoefficients() const noexcept   { return lowShelfL.coefficients->coefficients; }
-    const juce::Array<float>& getHighShelfCoefficients() const noexcept  { return highShelfL.coefficients->coefficients; }
-    const juce::Array<float>& getPeakCoefficients() const noexcept       { return peakL.coefficients->coefficients; }
+    const juce::Array<float>& getLowShelfCoefficients() const noexcept   { return lowShelfDesign->coefficients; }
+    const juce::Array<float>& getHighShelfCoefficients() const noexcept  { return highShelfDesign->coefficients; }
+    const juce::Array<float>& getPeakCoefficients() const noexcept       { return peakDesign->coefficients; }
 
 private:
     static constexpr int updateInterval = 32;
 
     void rebuildShelves (float low, float high);
 
-    juce::dsp::IIR::Filter<float> lowShelfL, lowShelfR;
-    juce::dsp::IIR::Filter<float> highShelfL, highShelfR;
-    juce::dsp::IIR::Filter<float> peakL, peakR;
+    void resetStates() noexcept;
+
+    // One design per pair of filters, held in JUCE's objects so that a redesign allocates
+    // nothing, and as two-lane steps (channel 0 in lane 0, channel 1 in lane 1).
+    juce::dsp::IIR::Coefficients<float>::Ptr lowShelfDesign, highShelfDesign, peakDesign;
+    BiquadLanes lowShelf, highShelf, peak;
+    BiquadLanes::State lowShelfState, highShelfState, peakState;
 
     juce::SmoothedValue<float> lowGainDb;
     juce::SmoothedValue<float> highGainDb;

@@ -2,21 +2,11 @@
 
 #include "FilterDesign.h"
 
-namespace
-{
-    FilterDesign::Coefficients::Ptr makeFlat()
-    {
-        return new FilterDesign::Coefficients (FilterDesign::flat());
-    }
-}
+ImmerseWidener::ImmerseWidener() = default;
 
-ImmerseWidener::ImmerseWidener()
-    // Each left/right pair shares one coefficient object; biquad storage from the start.
-    : lowPass200L (makeFlat()), lowPass200R (lowPass200L.coefficients),
-      highPass200L (makeFlat()), highPass200R (highPass200L.coefficients),
-      lowPass2kL (makeFlat()), lowPass2kR (lowPass2kL.coefficients),
-      highPass2kL (makeFlat()), highPass2kR (highPass2kL.coefficients)
+void ImmerseWidener::resetFilters() noexcept
 {
+    split200State[0] = split200State[1] = split2kState[0] = split2kState[1] = BiquadLanes::Vec {};
 }
 
 void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
@@ -27,25 +17,27 @@ void ImmerseWidener::prepare (const juce::dsp::ProcessSpec& spec)
     const auto f200 = FilterDesign::limitFrequency (sampleRate, 200.0f);
     const auto f2k = FilterDesign::limitFrequency (sampleRate, 2000.0f);
 
-    FilterDesign::assign (*lowPass200L.coefficients, Designs::makeLowPass (sampleRate, f200));
-    lowPass200L.reset();  lowPass200R.reset();
-    FilterDesign::assign (*highPass200L.coefficients, Designs::makeHighPass (sampleRate, f200));
-    highPass200L.reset(); highPass200R.reset();
-    FilterDesign::assign (*lowPass2kL.coefficients, Designs::makeLowPass (sampleRate, f2k));
-    lowPass2kL.reset();   lowPass2kR.reset();
-    FilterDesign::assign (*highPass2kL.coefficients, Designs::makeHighPass (sampleRate, f2k));
-    highPass2kL.reset();  highPass2kR.reset();
+    FilterDesign::Coefficients::Ptr scratch = new FilterDesign::Coefficients (FilterDesign::flat());
+    const auto lowPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f200));
+    const auto highPass200 = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f200));
+    const auto lowPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeLowPass (sampleRate, f2k));
+    const auto highPass2k = FilterDesign::assignBiquad (*scratch, Designs::makeHighPass (sampleRate, f2k));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        split200.setLane (ch, lowPass200);
+        split200.setLane (2 + ch, highPass200);
+        split2k.setLane (ch, lowPass2k);
+        split2k.setLane (2 + ch, highPass2k);
+    }
+    resetFilters();
 
     depthSmoother.reset (sampleRate, 0.1);
 }
 
 void ImmerseWidener::reset()
 {
-    lowPass200L.reset();  lowPass200R.reset();
-    highPass200L.reset(); highPass200R.reset();
-    lowPass2kL.reset();   lowPass2kR.reset();
-    highPass2kL.reset();  highPass2kR.reset();
-
+    resetFilters();
     depthSmoother.reset (sampleRate, 0.1);
 }
 
@@ -63,20 +55,24 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
+    using Vec = BiquadLanes::Vec;
+    const auto first = split200, second = split2k;
+    auto s1 = split200State[0], s2 = split200State[1];
+    auto t1 = split2kState[0], t2 = split2kState[1];
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto b = depthSmoother.getNextValue();
         const auto l = left[i];
         const auto r = right[i];
 
-        const auto lowL = lowPass200L.processSample (l);
-        const auto lowR = lowPass200R.processSample (r);
-        const auto hL = highPass200L.processSample (l);
-        const auto hR = highPass200R.processSample (r);
-        const auto midL = lowPass2kL.processSample (hL);
-        const auto midR = lowPass2kR.processSample (hR);
-        const auto highL = highPass2kL.processSample (hL);
-        const auto highR = highPass2kR.processSample (hR);
+        const auto lowAndHigh = first.process (Vec { l, r, l, r }, s1, s2);
+        const auto hL = lowAndHigh[2], hR = lowAndHigh[3];
+        const auto midAndHigh = second.process (Vec { hL, hR, hL, hR }, t1, t2);
+
+        const auto lowL = lowAndHigh[0], lowR = lowAndHigh[1];
+        const auto midL = midAndHigh[0], midR = midAndHigh[1];
+        const auto highL = midAndHigh[2], highR = midAndHigh[3];
 
         // The highs are widened most, the lows least.
         const auto kLow = 1.0f + 0.3f * b;
@@ -93,4 +89,9 @@ void ImmerseWidener::process (juce::AudioBuffer<float>& buffer, float depth)
         left[i] = (mMid + sMid) + (mLow + sLow) + (mHigh + sHigh);
         right[i] = (mMid - sMid) + (mLow - sLow) + (mHigh - sHigh);
     }
+
+    split200State[0] = s1;
+    split200State[1] = s2;
+    split2kState[0] = t1;
+    split2kState[1] = t2;
 }

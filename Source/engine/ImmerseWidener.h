@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadLanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // The Immerse control: a three-band (200 Hz / 2 kHz) mid/side widener on the wet signal. One
@@ -18,10 +20,12 @@ public:
     float getCurrentDepth() const noexcept  { return depthSmoother.getCurrentValue(); }
 
 private:
-    juce::dsp::IIR::Filter<float> lowPass200L, lowPass200R;
-    juce::dsp::IIR::Filter<float> highPass200L, highPass200R;
-    juce::dsp::IIR::Filter<float> lowPass2kL, lowPass2kR;
-    juce::dsp::IIR::Filter<float> highPass2kL, highPass2kR;
+    void resetFilters() noexcept;
+
+    // Side by side: the 200 Hz split (low-pass L, R, high-pass L, R), then the 2 kHz split of
+    // the high part (low-pass L, R, high-pass L, R). Each pair shares one design.
+    BiquadLanes split200, split2k;
+    BiquadLanes::Vec split200State[2] = {}, split2kState[2] = {};
 
     juce::SmoothedValue<float> depthSmoother;
 

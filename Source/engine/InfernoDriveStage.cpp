@@ -5,25 +5,16 @@
 #include <cmath>
 
 InfernoDriveStage::InfernoDriveStage()
+    // Biquad storage from the start, so a redesign never sizes it on the audio thread.
+    : lowShelfDesign (new FilterDesign::Coefficients (FilterDesign::flat())),
+      highShelfDesign (new FilterDesign::Coefficients (FilterDesign::flat()))
 {
-    // Biquad storage from the start, so no filter sizes its state on the audio thread.
-    lowShelf[0].coefficients = new FilterDesign::Coefficients (FilterDesign::flat());
-    highShelf[0].coefficients = new FilterDesign::Coefficients (FilterDesign::flat());
-
-    for (int ch = 1; ch < numChannels; ++ch)
-    {
-        lowShelf[ch].coefficients = lowShelf[0].coefficients;
-        highShelf[ch].coefficients = highShelf[0].coefficients;
-    }
 }
 
 void InfernoDriveStage::resetFilters()
 {
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        lowShelf[ch].reset();
-        highShelf[ch].reset();
-    }
+        lowShelf[ch] = highShelf[ch] = {};
 }
 
 void InfernoDriveStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -61,12 +52,10 @@ void InfernoDriveStage::updateTone()
     const auto highGain = juce::Decibels::decibelsToGain (10.0f * t);
 
     // Written into the existing objects: this runs on the audio thread when the tone moves.
-    FilterDesign::assign (*lowShelf[0].coefficients,
-                          Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 500.0f),
-                                                 0.707f, lowGain));
-    FilterDesign::assign (*highShelf[0].coefficients,
-                          Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 2000.0f),
-                                                  0.707f, highGain));
+    lowShelfCoefficients = FilterDesign::assignBiquad (*lowShelfDesign,
+        Designs::makeLowShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 500.0f), 0.707f, lowGain));
+    highShelfCoefficients = FilterDesign::assignBiquad (*highShelfDesign,
+        Designs::makeHighShelf (sampleRate, FilterDesign::limitFrequency (sampleRate, 2000.0f), 0.707f, highGain));
 }
 
 void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, float outputGainDb)
@@ -89,11 +78,28 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
     for (int ch = 0; ch < channels; ++ch)
         data[ch] = buffer.getWritePointer (ch);
 
+    const auto lowCoefficients = lowShelfCoefficients;
+    const auto highCoefficients = highShelfCoefficients;
+    BiquadState low[numChannels], high[numChannels];
+    float env[numChannels];
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        low[ch] = lowShelf[ch];
+        high[ch] = highShelf[ch];
+        env[ch] = envelope[ch];
+    }
+
+    // The power of ten only while the gain glides; a settled smoother hands out its target.
+    const auto settledGain = juce::Decibels::decibelsToGain (outputGainSmoother.getTargetValue());
+
     for (int i = 0; i < numSamples; ++i)
     {
         // One step per frame: both channels see the same drive and gain at the same moment.
         const auto g = driveSmoother.getNextValue();
-        const auto gain = juce::Decibels::decibelsToGain (outputGainSmoother.getNextValue());
+        const auto gain = outputGainSmoother.isSmoothing()
+                              ? juce::Decibels::decibelsToGain (outputGainSmoother.getNextValue())
+                              : settledGain;
 
         auto m = 0.4f - (g - 1.0f) * 0.035f;
         if (! (m > 0.05f))
@@ -102,7 +108,7 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto x = data[ch][i];
-            const auto previous = envelope[ch];
+            const auto previous = env[ch];
 
             const auto e = std::sqrt (0.98f * (previous * previous) + 0.02f * (x * x));
             const auto f = (3.2f * e + 0.65f) * g * x * 6.0f;
@@ -121,12 +127,20 @@ void InfernoDriveStage::process (juce::AudioBuffer<float>& buffer, float drive, 
 
             // The follower carries the output on, not the envelope just computed.
             const auto o = 0.9f * y + 0.1f * e;
-            envelope[ch] = o;
+            env[ch] = o;
 
-            auto v = highShelf[ch].processSample (lowShelf[ch].processSample (0.85f * o));
+            auto v = highCoefficients.process (lowCoefficients.process (0.85f * o, low[ch].s1, low[ch].s2),
+                                               high[ch].s1, high[ch].s2);
             v *= gain;
 
             data[ch][i] = std::isfinite (v) ? juce::jlimit (-2.0f, 2.0f, v) : 0.0f;
         }
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        lowShelf[ch] = low[ch];
+        highShelf[ch] = high[ch];
+        envelope[ch] = env[ch];
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BiquadCoefficients.h"
+#include "BiquadState.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // Input stage of the Inferno style: an envelope-driven saturating drive with an asymmetric hard
@@ -34,10 +37,12 @@ private:
 
     static constexpr int numChannels = 2;
 
-    // Per channel; the two shelves of a kind share one coefficient object.
+    // Per channel; the shelves of a kind share one design, which the objects below hold so that
+    // a redesign allocates nothing, and the filter step reads by value.
     float envelope[numChannels] = { 0.0f, 0.0f };
-    juce::dsp::IIR::Filter<float> lowShelf[numChannels];
-    juce::dsp::IIR::Filter<float> highShelf[numChannels];
+    BiquadState lowShelf[numChannels], highShelf[numChannels];
+    juce::dsp::IIR::Coefficients<float>::Ptr lowShelfDesign, highShelfDesign;
+    BiquadCoefficients lowShelfCoefficients, highShelfCoefficients;
 
     double sampleRate = 48000.0;
 };
