@@ -360,17 +360,17 @@ void TARNOVAAudioProcessorEditor::DelayedCall::timerCallback()
 void TARNOVAAudioProcessorEditor::scheduleAnnouncementFetch()
 {
     juce::Component::SafePointer<TARNOVAAudioProcessorEditor> editor (this);
-    auto& processor = audioProcessor;
+    auto& owner = audioProcessor;
 
-    announcementFetch.start (1000, [editor, &processor]
+    announcementFetch.start (1000, [editor, &owner]
     {
         if (editor == nullptr)
             return;
 
         // The request runs off the message thread; the banner step follows once it is over.
-        editor->pendingAnnouncementFetch = processor.fetchAnnouncements ([editor, &processor]
+        editor->pendingAnnouncementFetch = owner.fetchAnnouncements ([editor, &owner]
         {
-            juce::MessageManager::callAsync ([editor, &processor] { showAnnouncementBanner (editor, processor); });
+            juce::MessageManager::callAsync ([editor, &owner] { showAnnouncementBanner (editor, owner); });
         });
     });
 }

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "ParamIDs.h"
+#include "Parameters.h"
+#include "Styles.h"
 #include "announcements/AnnouncementClient.h"
-#include "engine/FdnReverb.h"
-#include "engine/GrainPitchLayer.h"
-#include "engine/HueTiltEq.h"
-#include "engine/ImmerseWidener.h"
-#include "engine/InfernoDriveStage.h"
+#include "engine/ReverbChain.h"
 
 class TARNOVAAudioProcessor : public juce::AudioProcessor
 {
@@ -52,9 +50,6 @@ public:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Sets the reverb constants of a style. Writes no parameter: the host owns their values.
-    void applyStyle (int style, float predelayMs);
-
     // Read by the editor's timer; written once per processed block.
     std::atomic<bool> signalActive { false };
 
@@ -74,28 +69,29 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
-    friend struct ProcessorInspector;   // tests look at the per-block bookkeeping
+    // The parameters' raw values, looked up once; a NaN from the host reads as the default.
+    struct FloatValue
+    {
+        FloatValue (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+        float read() const noexcept     { const float v = value->load(); return std::isfinite (v) ? v : fallback; }
 
-    FdnReverb reverb;
-    GrainPitchLayer pitchLayer;
-    HueTiltEq hueEq;
-    ImmerseWidener immerse;
-    InfernoDriveStage infernoStage;
+        const std::atomic<float>* value;
+        float fallback;
+    };
 
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> layerBuffer;
+    struct ParameterValues
+    {
+        explicit ParameterValues (juce::AudioProcessorValueTreeState& state);
 
-    int currentStyle = 1;
-    float lastDecaySeconds = -1.0f;
-    float lastHue = -1.0f;
-    float lastInfernoHue = -1.0f;
-    bool hueEqInitialised = false;
+        const std::atomic<float>* style;
+        FloatValue depth, hue, expanse, mix, drive;
+    };
 
-    juce::SmoothedValue<float> mixSmoother { 1.0f };
-    juce::SmoothedValue<float> hueSmoother { 0.5f };
+    ReverbChain::Settings currentSettings() const noexcept;
 
-    // The engine must never run before a valid preparation.
-    bool enginePrepared = false;
+    ParameterValues values;
+    ReverbChain chain;
+
 
     juce::String announcementServiceBase;
 

@@ -5,6 +5,7 @@
 // change of sound that is meant: TARNOVA_UPDATE_GOLDEN=1 ctest -R GoldenRender. The tolerance
 // can be tightened (to 0 for a change that must be bit-identical) with TARNOVA_GOLDEN_TOLERANCE.
 #include "PluginProcessor.h"
+#include "engine/ReverbChain.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,35 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    std::vector<float> render (const GoldenCase& c)
+    // Runs the fixed input through `process` block by block and returns the interleaved output.
+    template <typename ProcessBlock>
+    std::vector<float> renderWith (ProcessBlock&& process)
+    {
+        const auto left = makeInput (0), right = makeInput (1);
+        std::vector<float> out ((size_t) frames * 2);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int start = 0; start < frames; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, frames - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            std::memcpy (block.getWritePointer (0), left.data() + start, sizeof (float) * (size_t) n);
+            std::memcpy (block.getWritePointer (1), right.data() + start, sizeof (float) * (size_t) n);
+
+            process (block);
+
+            for (int i = 0; i < n; ++i)
+            {
+                out[(size_t) (start + i) * 2] = block.getSample (0, i);
+                out[(size_t) (start + i) * 2 + 1] = block.getSample (1, i);
+            }
+        }
+
+        return out;
+    }
+
+    // Through the processor, as a host runs it.
+    std::vector<float> renderProcessor (const GoldenCase& c)
     {
         TARNOVAAudioProcessor p;
         p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
@@ -84,28 +113,33 @@ namespace
         setReal (p, ParamIDs::mix, 1.0f);
         setReal (p, ParamIDs::infernoDrive, 7.2f);
 
-        const auto left = makeInput (0), right = makeInput (1);
-        std::vector<float> out ((size_t) frames * 2);
-        juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
+        return renderWith ([&] (juce::AudioBuffer<float>& block) { p.processBlock (block, midi); });
+    }
 
-        for (int start = 0; start < frames; start += blockSize)
-        {
-            const int n = juce::jmin (blockSize, frames - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
-            std::memcpy (block.getWritePointer (0), left.data() + start, sizeof (float) * (size_t) n);
-            std::memcpy (block.getWritePointer (1), right.data() + start, sizeof (float) * (size_t) n);
+    // A value as the parameter holds it after a host wrote it: snapped to its step and through
+    // the normalised form.
+    float asHeld (const juce::String& id, float value)
+    {
+        const auto& range = Parameters::get (id).range;
+        return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (value))));
+    }
 
-            p.processBlock (block, midi);
+    // The engine's chain alone, prepared in Canyon as a fresh instance is.
+    std::vector<float> renderChain (const GoldenCase& c)
+    {
+        ReverbChain chain;
+        chain.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, 0);
 
-            for (int i = 0; i < n; ++i)
-            {
-                out[(size_t) (start + i) * 2] = block.getSample (0, i);
-                out[(size_t) (start + i) * 2 + 1] = block.getSample (1, i);
-            }
-        }
+        ReverbChain::Settings s;
+        s.style = c.style;
+        s.hue = asHeld (ParamIDs::hue, c.hue);
+        s.expanse = asHeld (ParamIDs::expanse, c.expanse);
+        s.depth = asHeld (ParamIDs::depth, 0.4f);
+        s.mix = asHeld (ParamIDs::mix, 1.0f);
+        s.drive = asHeld (ParamIDs::infernoDrive, 7.2f);
 
-        return out;
+        return renderWith ([&] (juce::AudioBuffer<float>& block) { chain.process (block, s); });
     }
 
     juce::File goldenDirectory()
@@ -158,15 +192,15 @@ namespace
     }
 }
 
-class GoldenRender : public ::testing::TestWithParam<GoldenCase> {};
+class GoldenRender : public ::testing::TestWithParam<std::tuple<GoldenCase, bool>> {};
 
 TEST_P (GoldenRender, MatchesTheCommittedReference)
 {
-    const auto& c = GetParam();
+    const auto& [c, throughProcessor] = GetParam();
     const auto file = goldenDirectory().getChildFile (juce::String (c.name) + ".f32");
-    const auto rendered = render (c);
+    const auto rendered = throughProcessor ? renderProcessor (c) : renderChain (c);
 
-    if (environmentFlag ("TARNOVA_UPDATE_GOLDEN"))
+    if (environmentFlag ("TARNOVA_UPDATE_GOLDEN") && throughProcessor)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithData (toBytes (rendered).getData(), rendered.size() * 4));
@@ -208,5 +242,9 @@ TEST_P (GoldenRender, MatchesTheCommittedReference)
                               << (worstAt % 2 == 0 ? " (left)" : " (right)");
 }
 
-INSTANTIATE_TEST_SUITE_P (Styles, GoldenRender, ::testing::ValuesIn (goldenCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Styles, GoldenRender, ::testing::Combine (::testing::ValuesIn (goldenCases), ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name)
+                                   + (std::get<1> (info.param) ? "_processor" : "_chain");
+                          });

@@ -1,7 +1,6 @@
 #include "ProcessorTestSupport.h"
 
 using namespace testing_support;
-using PI = ProcessorInspector;
 
 namespace
 {
@@ -24,9 +23,6 @@ namespace
 TEST (ProcessorPrepare, FreshInstanceThenFirstPreparation)
 {
     TARNOVAAudioProcessor p;
-    EXPECT_EQ (PI::currentStyle (p), 1);
-    EXPECT_EQ (PI::dryBuffer (p).getNumSamples(), 0);
-    EXPECT_EQ (PI::layerBuffer (p).getNumChannels(), 0);
     EXPECT_FALSE (p.signalActive.load());
 
     // Canyon's sound from the start, before any host could look; the defaults stay as listed.
@@ -36,13 +32,6 @@ TEST (ProcessorPrepare, FreshInstanceThenFirstPreparation)
     EXPECT_FLOAT_EQ (parameter (p, ParamIDs::expanse).getDefaultValue(), 0.24f);
 
     p.prepareToPlay (48000.0, 512);
-
-    EXPECT_EQ (PI::currentStyle (p), 0);
-    for (auto* buffer : { &PI::dryBuffer (p), &PI::layerBuffer (p) })
-    {
-        EXPECT_EQ (buffer->getNumChannels(), 2);
-        EXPECT_EQ (buffer->getNumSamples(), 512);
-    }
     expectSettings (p, { 0.4f, 0.45f, 0.35f });
 }
 
@@ -83,7 +72,7 @@ TEST (ProcessorPrepare, PreparationWritesNoParameter)
         p.removeListener (&changes);
 
         EXPECT_EQ (changes.count, 0);
-        EXPECT_EQ (PI::currentStyle (p), c.style);
+        EXPECT_EQ ((int) rawValue (p, ParamIDs::style), c.style);
         expectSettings (p, { 0.8f, 0.2f, 0.9f });
     }
 }
@@ -133,7 +122,7 @@ TEST (ProcessorPrepare, RestoredStateSurvivesPreparationsBeforeAndAfter)
         reloaded.prepareToPlay (48000.0, 512);
         run (reloaded, 1, 512);
 
-        EXPECT_EQ (PI::currentStyle (reloaded), 1);
+        EXPECT_EQ ((int) rawValue (reloaded, ParamIDs::style), 1);
         expectSettings (reloaded, { 0.7f, 0.1f, 0.6f });
     }
 }
@@ -146,21 +135,6 @@ TEST (ProcessorPrepare, RejectedStateLeavesTheFreshValues)
 
     p.prepareToPlay (48000.0, 512);
     expectSettings (p, { 0.4f, 0.45f, 0.35f });
-}
-
-TEST (ProcessorPrepare, EveryPreparationHandsTheCurrentDecayOver)
-{
-    TARNOVAAudioProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    run (p, 1, 512);
-    EXPECT_FLOAT_EQ (PI::lastDecaySeconds (p), 13.75f);
-
-    // The reverb comes out of prepare with its own starting decay; the next block must
-    // replace it even though "expanse" has not moved.
-    p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (PI::lastDecaySeconds (p), -1.0f);
-    run (p, 1, 512);
-    EXPECT_FLOAT_EQ (PI::lastDecaySeconds (p), 13.75f);
 }
 
 TEST (ProcessorPrepare, InvalidPreparationPassesAudioThroughUntilAValidOne)
@@ -186,48 +160,36 @@ TEST (ProcessorPrepare, InvalidPreparationPassesAudioThroughUntilAValidOne)
     }
 }
 
-TEST (ProcessorPrepare, SecondPreparationReusesOrGrowsTheBuffers)
+TEST (ProcessorPrepare, ReleaseDropsTheTailsAndKeepsTheSettings)
 {
-    TARNOVAAudioProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    const float* before = PI::dryBuffer (p).getReadPointer (0);
+    TARNOVAAudioProcessor p, ringing;
 
-    p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (PI::dryBuffer (p).getReadPointer (0), before);
-
-    p.prepareToPlay (48000.0, 2048);
-    EXPECT_EQ (PI::dryBuffer (p).getNumSamples(), 2048);
-    EXPECT_EQ (PI::layerBuffer (p).getNumSamples(), 2048);
-}
-
-TEST (ProcessorPrepare, ReleaseKeepsTheBookkeeping)
-{
-    TARNOVAAudioProcessor p;
-    setParameter (p, ParamIDs::style, 2.0f);
-    p.prepareToPlay (48000.0, 512);
-    run (p, 2, 512);
-
-    const int style = PI::currentStyle (p);
-    const float decay = PI::lastDecaySeconds (p), hue = PI::lastHue (p), infernoHue = PI::lastInfernoHue (p);
-    const float* dry = PI::dryBuffer (p).getReadPointer (0);
+    for (auto* q : { &p, &ringing })
+    {
+        setParameter (*q, ParamIDs::style, 2.0f);
+        q->prepareToPlay (48000.0, 512);
+        run (*q, 8, 512);
+    }
 
     p.releaseResources();
 
-    EXPECT_EQ (PI::currentStyle (p), style);
-    EXPECT_EQ (PI::lastDecaySeconds (p), decay);
-    EXPECT_EQ (PI::lastHue (p), hue);
-    EXPECT_EQ (PI::lastInfernoHue (p), infernoHue);
-    EXPECT_TRUE (PI::hueEqInitialised (p));
-    EXPECT_EQ (PI::dryBuffer (p).getReadPointer (0), dry);
+    // Silence in gives (all but) silence out at once, while the tail of an instance that was
+    // not released still rings; the host's values are untouched.
+    juce::AudioBuffer<float> silence (2, 512), tail (2, 512);
+    silence.clear();
+    tail.clear();
+    process (p, silence);
+    process (ringing, tail);
+    EXPECT_GT (rms (tail), 1.0e-5f);
+    EXPECT_LT (rms (silence), 0.05f * rms (tail));
+    EXPECT_EQ ((int) rawValue (p, ParamIDs::style), 2);
+    expectSettings (p, { 0.4f, 0.45f, 0.35f });
 
     TARNOVAAudioProcessor neverPrepared;
     neverPrepared.releaseResources();
-    EXPECT_EQ (PI::dryBuffer (neverPrepared).getNumSamples(), 0);
+    EXPECT_TRUE (isPassThrough (neverPrepared));
 }
 
-// Validators prepare at rates no studio runs (about 1.2 kHz and 1.2 MHz). Debug builds must
-// stay free of JUCE's assertions there (the suite fails on any), and every build must give
-// finite output in every style.
 TEST (ProcessorPrepare, EveryRateFromOneKilohertzToOnePointTwoMegahertzRunsCleanly)
 {
     const double rates[] = { 1000.0, 1234.5678, 2000.0, 4000.0, 8000.0, 12345.678, 22050.0, 44100.0,

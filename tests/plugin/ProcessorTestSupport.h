@@ -4,22 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Read access to the processor's per-block bookkeeping (a friend of the processor).
-struct ProcessorInspector
-{
-    using P = TARNOVAAudioProcessor;
-
-    static int currentStyle (const P& p)                              { return p.currentStyle; }
-    static float lastDecaySeconds (const P& p)                        { return p.lastDecaySeconds; }
-    static float lastHue (const P& p)                                 { return p.lastHue; }
-    static float lastInfernoHue (const P& p)                          { return p.lastInfernoHue; }
-    static bool hueEqInitialised (const P& p)                         { return p.hueEqInitialised; }
-    static const juce::AudioBuffer<float>& dryBuffer (const P& p)     { return p.dryBuffer; }
-    static const juce::AudioBuffer<float>& layerBuffer (const P& p)   { return p.layerBuffer; }
-    static const juce::SmoothedValue<float>& mixSmoother (const P& p) { return p.mixSmoother; }
-    static const InfernoDriveStage& infernoStage (const P& p)         { return p.infernoStage; }
-};
-
 namespace testing_support
 {
     inline juce::RangedAudioParameter& parameter (TARNOVAAudioProcessor& p, const juce::String& id)

@@ -1,7 +1,6 @@
 #include "ProcessorTestSupport.h"
 
 using namespace testing_support;
-using PI = ProcessorInspector;
 
 namespace
 {
@@ -105,10 +104,20 @@ TEST (State, RoundTripThroughAnotherInstance)
     EXPECT_EQ (allValues (target), allValues (source));
     EXPECT_EQ (stateOf (target), block);
 
-    // The restored style reaches the engine at the next block.
-    target.prepareToPlay (48000.0, 512);
-    run (target, 1, 512);
-    EXPECT_EQ (PI::currentStyle (target), 2);
+    // The restored values reach the engine: the target sounds as the source does.
+    juce::AudioBuffer<float> fromSource (2, 512), fromTarget (2, 512);
+    fillNoise (fromSource, 3);
+    fromTarget.makeCopyOf (fromSource);
+
+    for (auto* p : { &source, &target })
+        p->prepareToPlay (48000.0, 512);
+
+    process (source, fromSource);
+    process (target, fromTarget);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (fromTarget.getSample (ch, i), fromSource.getSample (ch, i)) << ch << ", " << i;
 }
 
 TEST (State, RootTagIsComparedIgnoringCase)
@@ -290,7 +299,7 @@ TEST (State, StyleOutOfRangeStaysAnIndex)
     TARNOVAAudioProcessor p;
     restore (p, blockWithText (stateText ("Parameters", param ("style", "7"))));
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (PI::currentStyle (p), 2);
+    EXPECT_EQ (rawValue (p, ParamIDs::style), 2.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     fillNoise (buffer, 9);
