@@ -28,7 +28,7 @@ TARNOVAAudioProcessor::TARNOVAAudioProcessor()
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout()),
-      values (valueTreeState),
+      parameterValues (valueTreeState),
       announcementServiceBase (AnnouncementService::defaultBase())
 {
     // A fresh instance opens on Canyon's sound, which differs from the parameters' defaults.
@@ -72,7 +72,7 @@ const juce::String TARNOVAAudioProcessor::getName() const { return "TARNOVA"; }
 //==============================================================================
 void TARNOVAAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int style = Styles::indexFromValue (values.style->load());
+    const int style = Styles::indexFromValue (parameterValues.style->load());
 
     // A spec the chain refuses leaves it unprepared, and the audio passes through.
     chain.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 2 }, style);
@@ -116,12 +116,12 @@ void TARNOVAAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 ReverbChain::Settings TARNOVAAudioProcessor::currentSettings() const noexcept
 {
     ReverbChain::Settings s;
-    s.style = Styles::indexFromValue (values.style->load());
-    s.depth = values.depth.read();
-    s.hue = values.hue.read();
-    s.expanse = values.expanse.read();
-    s.mix = values.mix.read();
-    s.drive = values.drive.read();
+    s.style = Styles::indexFromValue (parameterValues.style->load());
+    s.depth = parameterValues.depth.read();
+    s.hue = parameterValues.hue.read();
+    s.expanse = parameterValues.expanse.read();
+    s.mix = parameterValues.mix.read();
+    s.drive = parameterValues.drive.read();
     return s;
 }
 
@@ -155,7 +155,7 @@ bool TARNOVAAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 //==============================================================================
 double TARNOVAAudioProcessor::getTailLengthSeconds() const
 {
-    return (double) ReverbChain::decayFromExpanse (values.expanse.read());
+    return (double) ReverbChain::decayFromExpanse (parameterValues.expanse.read());
 }
 
 bool TARNOVAAudioProcessor::acceptsMidi() const  { return false; }

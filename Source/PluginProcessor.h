@@ -89,7 +89,7 @@ private:
 
     ReverbChain::Settings currentSettings() const noexcept;
 
-    ParameterValues values;
+    ParameterValues parameterValues;
     ReverbChain chain;
 
 
