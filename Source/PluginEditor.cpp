@@ -25,10 +25,6 @@ namespace
 
     int numLiveEditors = 0;   // message thread only
 
-    // The window's own start values of Hue and Expanse per style, written on a pick.
-    struct StyleStart { float hue, expanse; };
-    constexpr StyleStart styleStarts[] { { 0.5f, 0.24f }, { 0.52f, 0.4f }, { 0.4f, 0.08f } };
-
     constexpr float sweepDepth = 0.15f;
 }
 
@@ -107,9 +103,8 @@ TARNOVAAudioProcessorEditor::TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor&
     modeDropdown.setInterceptsMouseClicks (true, true);
     modeDropdown.onSelect = [this] (int index) { selectMode (index); };
 
-    modeCombo.addItem ("Canyon", 1);
-    modeCombo.addItem ("Cathedral", 2);
-    modeCombo.addItem ("Inferno", 3);
+    for (int i = 0; i < Styles::count; ++i)
+        modeCombo.addItem (Styles::get (i).name, i + 1);
     modeCombo.setSelectedId (1, juce::dontSendNotification);
     addChildComponent (modeCombo);
     modeCombo.setVisible (false);
@@ -128,6 +123,7 @@ TARNOVAAudioProcessorEditor::TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor&
         slider.trackBottom = 143.0f;
         slider.setOpaque (false);
         slider.setType (type);
+        slider.setTooltipOverlay (&tooltipOverlay);
         contentComponent.addAndMakeVisible (slider);
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
     };
@@ -150,7 +146,7 @@ TARNOVAAudioProcessorEditor::TARNOVAAudioProcessorEditor (TARNOVAAudioProcessor&
 
     // The attachment has already selected the style; read it once more so combo and dropdown
     // agree even if the parameter moved meanwhile.
-    const auto style = (int) state.getRawParameterValue (ParamIDs::style)->load();
+    const auto style = Styles::indexFromValue (state.getRawParameterValue (ParamIDs::style)->load());
     modeDropdown.setSelectedIndex (style);
     modeCombo.setSelectedId (style + 1, juce::dontSendNotification);
 
@@ -290,11 +286,11 @@ void TARNOVAAudioProcessorEditor::selectMode (int index)
     // onChange mirrors it into the dropdown. A re-pick of the same style writes no "style".
     modeCombo.setSelectedId (index + 1, juce::sendNotificationSync);
 
-    if (index < 0 || index >= (int) std::size (styleStarts))
+    if (index < 0 || index >= Styles::count)
         return;
 
     auto& state = audioProcessor.valueTreeState;
-    const auto start = styleStarts[index];
+    const auto start = Styles::get (index).windowStart;
 
     // Each write is a complete gesture, as the host expects of an edit made in the window.
     const std::pair<const juce::String*, float> writes[] { { &ParamIDs::hue, start.hue }, { &ParamIDs::expanse, start.expanse } };
@@ -313,30 +309,6 @@ void TARNOVAAudioProcessorEditor::selectMode (int index)
 void TARNOVAAudioProcessorEditor::syncDropdownFromCombo()
 {
     modeDropdown.setSelectedIndex (modeCombo.getSelectedId() - 1);
-}
-
-//==============================================================================
-void TARNOVAAudioProcessorEditor::showSliderTooltip (const juce::Image& image, const juce::Font& font,
-                                                     const juce::String& text,
-                                                     juce::Point<float> pressAnchor, juce::Point<float> liveAnchor,
-                                                     float minAnchorY, float maxAnchorY)
-{
-    tooltipOverlay.show (image, font, text, pressAnchor, liveAnchor, minAnchorY, maxAnchorY);
-}
-
-void TARNOVAAudioProcessorEditor::hideSliderTooltip()
-{
-    tooltipOverlay.hide();
-}
-
-void TARNOVAAudioProcessorEditor::setSliderTooltipText (const juce::String& text)
-{
-    tooltipOverlay.setText (text);
-}
-
-void TARNOVAAudioProcessorEditor::setSliderTooltipAnchor (juce::Point<float> point)
-{
-    tooltipOverlay.setAnchor (point);
 }
 
 //==============================================================================
@@ -376,12 +348,12 @@ void TARNOVAAudioProcessorEditor::scheduleAnnouncementFetch()
 }
 
 void TARNOVAAudioProcessorEditor::showAnnouncementBanner (juce::Component::SafePointer<TARNOVAAudioProcessorEditor> editor,
-                                                          TARNOVAAudioProcessor& processor)
+                                                          TARNOVAAudioProcessor& owner)
 {
-    if (editor == nullptr || processor.announcements.empty())
+    if (editor == nullptr || owner.announcements.empty())
         return;
 
-    const auto shown = processor.announcements.front();
+    const auto shown = owner.announcements.front();
 
     auto removeBanner = [editor]
     {
@@ -393,7 +365,7 @@ void TARNOVAAudioProcessorEditor::showAnnouncementBanner (juce::Component::SafeP
         editor->resized();
     };
 
-    auto report = [weakProcessor = juce::WeakReference<TARNOVAAudioProcessor> (&processor), shown] (const char* action)
+    auto report = [weakProcessor = juce::WeakReference<TARNOVAAudioProcessor> (&owner), shown] (const char* action)
     {
         return [weakProcessor, shown, action]
         {
@@ -437,6 +409,6 @@ void TARNOVAAudioProcessorEditor::showAnnouncementBanner (juce::Component::SafeP
     editor->bannerVisible = true;
 
     // Queued ahead of any click or dismissal, so the service hears them in that order.
-    processor.postAnnouncementEvent (shown, "shown");
+    owner.postAnnouncementEvent (shown, "shown");
     editor->resized();
 }

@@ -33,14 +33,6 @@ public:
     // The dropdown's pick: writes "style", then this window's Hue and Expanse start values.
     void selectMode (int index);
 
-    // Called by the image sliders inside this window; forwarded to the one value bubble.
-    void showSliderTooltip (const juce::Image& image, const juce::Font& font, const juce::String& text,
-                            juce::Point<float> pressAnchor, juce::Point<float> liveAnchor,
-                            float minAnchorY, float maxAnchorY);
-    void hideSliderTooltip();
-    void setSliderTooltipText (const juce::String& text);
-    void setSliderTooltipAnchor (juce::Point<float> point);
-
     // Draws the background artwork at one third of its size, or the plain fill without it.
     class BackgroundCanvas : public juce::Component
     {

@@ -78,12 +78,6 @@ namespace fuzz
         return std::abs (dry) * 1.0001f + wetBound[style];
     }
 
-    // What the processor does with a style value.
-    inline int styleIndex (float value) noexcept
-    {
-        return std::isfinite (value) ? (int) juce::jlimit (0.0f, 2.0f, value) : 0;
-    }
-
     // A sample that is not finite reaches the chain as 0.
     inline float asDry (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 }

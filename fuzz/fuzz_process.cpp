@@ -44,8 +44,9 @@ namespace
 
     void printWidest()
     {
-        std::fprintf (stderr, "fuzz_process: largest |out| - |dry| per style: Canyon %g, Cathedral %g, Inferno %g\n",
-                      (double) widest[0], (double) widest[1], (double) widest[2]);
+        std::fprintf (stderr, "fuzz_process: largest |out| - |dry| per style: %s %g, %s %g, %s %g\n",
+                      Styles::get (0).name, (double) widest[0], Styles::get (1).name, (double) widest[1],
+                      Styles::get (2).name, (double) widest[2]);
     }
 
     // Hosts release a prepared plug-in before they prepare it again.
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 for (int i = 0; i < n; ++i)
                     dry.setSample (ch, i, fuzz::asDry (buffer.getSample (mono ? 0 : ch, i)));
 
-            const int style = fuzz::styleIndex (processor.valueTreeState.getRawParameterValue (ParamIDs::style)->load());
+            const int style = Styles::indexFromValue (processor.valueTreeState.getRawParameterValue (ParamIDs::style)->load());
             processor.processBlock (buffer, midi);
             ++blocks;
 

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     dry.makeCopyOf (buffer);
 
     juce::MidiBuffer midi;
-    const int style = fuzz::styleIndex (processor.valueTreeState.getRawParameterValue (ParamIDs::style)->load());
+    const int style = Styles::indexFromValue (processor.valueTreeState.getRawParameterValue (ParamIDs::style)->load());
     processor.processBlock (buffer, midi);
 
     for (int ch = 0; ch < 2; ++ch)

@@ -1,7 +1,9 @@
 #include "ImageSlider.h"
 
 #include "SliderTooltipOverlay.h"
+#include "../Parameters.h"
 #include "../PluginEditor.h"
+#include "../engine/ReverbChain.h"
 
 #include <BinaryData.h>
 
@@ -42,11 +44,6 @@ ImageSlider::~ImageSlider()
     hostGesture.reset();   // while this is still an ImageSlider for the listeners
 }
 
-TARNOVAAudioProcessorEditor* ImageSlider::findParentEditor() const
-{
-    return findParentComponentOfClass<TARNOVAAudioProcessorEditor>();
-}
-
 std::pair<float, float> ImageSlider::getTrackRangeInParent() const
 {
     const auto a = (float) getY() + trackTop;
@@ -68,10 +65,10 @@ void ImageSlider::setType (int type)
             anchorValid = true;
         }
 
-        if (auto* editor = findParentEditor())
+        if (tooltipOverlay != nullptr)
         {
             const auto [lo, hi] = getTrackRangeInParent();
-            editor->showSliderTooltip (tooltipImage, tooltipFont, tooltipText, pressAnchor, tooltipAnchor, lo, hi);
+            tooltipOverlay->show (tooltipImage, tooltipFont, tooltipText, pressAnchor, tooltipAnchor, lo, hi);
         }
     }
 
@@ -88,11 +85,15 @@ void ImageSlider::updateTooltipText()
             tooltipText = juce::String (juce::jlimit (0, 100, juce::roundToInt (v * 100.0f))) + "%";
             break;
         case 1:
-            tooltipText = v < 0.45f ? "darker" : (v > 0.55f ? "brighter" : "neutral");
+        {
+            // The parameter's own word, said as a direction.
+            const auto word = Parameters::hueToText (v, 0);
+            tooltipText = word == "Dark" ? "darker" : (word == "Bright" ? "brighter" : "neutral");
             break;
+        }
         case 2:
             // Seconds of decay; 12.5 rounds to the even neighbour, as roundToInt does.
-            tooltipText = juce::String (juce::jlimit (1, 30, juce::roundToInt (v * 25.0f + 5.0f))) + "s";
+            tooltipText = juce::String (juce::jlimit (1, 30, juce::roundToInt (ReverbChain::decayFromExpanse (v)))) + "s";
             break;
         default:
             tooltipText = {};
@@ -142,8 +143,8 @@ void ImageSlider::mouseDown (const juce::MouseEvent& e)
     updateTooltipText();
 
     if (tooltipImage.isValid())
-        if (auto* editor = findParentEditor())
-            editor->showSliderTooltip (tooltipImage, tooltipFont, tooltipText, pressAnchor, tooltipAnchor, lo, hi);
+        if (tooltipOverlay != nullptr)
+            tooltipOverlay->show (tooltipImage, tooltipFont, tooltipText, pressAnchor, tooltipAnchor, lo, hi);
 
     repaint();
 }
@@ -179,10 +180,10 @@ void ImageSlider::mouseDrag (const juce::MouseEvent& e)
 
     if (tooltipImage.isValid())
     {
-        if (auto* editor = findParentEditor())
+        if (tooltipOverlay != nullptr)
         {
-            editor->setSliderTooltipAnchor (tooltipAnchor);
-            editor->setSliderTooltipText (tooltipText);
+            tooltipOverlay->setAnchor (tooltipAnchor);
+            tooltipOverlay->setText (tooltipText);
         }
     }
 
@@ -201,8 +202,8 @@ void ImageSlider::endDrag()
     anchorValid = false;
     hostGesture.reset();
 
-    if (auto* editor = findParentEditor())
-        editor->hideSliderTooltip();
+    if (tooltipOverlay != nullptr)
+        tooltipOverlay->hide();
 
     repaint();
 }
@@ -249,8 +250,8 @@ void ImageSlider::valueChanged()
     {
         updateTooltipText();
 
-        if (auto* editor = findParentEditor())
-            editor->setSliderTooltipText (tooltipText);
+        if (tooltipOverlay != nullptr)
+            tooltipOverlay->setText (tooltipText);
     }
 
     repaint();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-class TARNOVAAudioProcessorEditor;
+class SliderTooltipOverlay;
 
 // A vertical slider drawn as a single ball. It takes presses only in a narrow band around the
 // ball's column, jumps the ball to the pointer when a press lands more than 20 px away, then
@@ -26,6 +26,8 @@ public:
 
     // 0 Immerse, 1 Hue, 2 Expanse, anything else the generic bubble.
     void setType (int type);
+    // The bubble this slider drives while dragged (the owner's); without one it shows none.
+    void setTooltipOverlay (SliderTooltipOverlay* overlay) noexcept    { tooltipOverlay = overlay; }
     void updateTooltipText();
 
     // Geometry in the slider's own coordinates, set by the owner after construction.
@@ -42,7 +44,6 @@ public:
     const juce::Image& getTooltipImage() const noexcept     { return tooltipImage; }
 
 private:
-    TARNOVAAudioProcessorEditor* findParentEditor() const;
     std::pair<float, float> getTrackRangeInParent() const;
     void setValueAtBallY (float y);
     void beginHostGesture();
@@ -59,6 +60,7 @@ private:
     int sliderType = 0;
     juce::Font tooltipFont;
     juce::String tooltipText;
+    SliderTooltipOverlay* tooltipOverlay = nullptr;
     // Brackets a drag for the slider's listeners, so the attachment tells the host where a
     // touch begins and ends (juce::Slider's own mouse handling, which would, never runs here).
     std::unique_ptr<juce::Slider::ScopedDragNotification> hostGesture;

@@ -37,7 +37,7 @@ static void BM_ProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.SetLabel (style == 0 ? "Canyon" : style == 1 ? "Cathedral" : "Inferno");
+    state.SetLabel (Styles::get (style).name);
     state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize * 1.0e-9,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -49,8 +49,6 @@ namespace
             benchmark::ClobberMemory();
         }
     }
-
-    const char* const styleNames[] = { "Canyon", "Cathedral", "Inferno" };
 }
 
 // args: style, sample rate, block size
@@ -68,7 +66,7 @@ static void BM_ProcessBlockMatrix (benchmark::State& state)
 
     juce::MidiBuffer midi;
     runBlocks (state, blockSize, [&] (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); });
-    report (state, rate, blockSize, styleNames[style]);
+    report (state, rate, blockSize, Styles::get (style).name);
 }
 BENCHMARK (BM_ProcessBlockMatrix)
     ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512, 2048 } })

@@ -489,30 +489,6 @@ TEST_F (EditorFixture, SliderPressJumpIsInsideTheGesture)
     EXPECT_FLOAT_EQ (raw (ParamIDs::hue), 1.0f);
 }
 
-TEST_F (EditorFixture, TooltipOperationsForwardToTheOverlay)
-{
-    auto& bubble = EI::tooltip (*editor);
-    const juce::Image image (juce::Image::ARGB, 40, 20, true);
-
-    editor->setSliderTooltipText ("early");   // before show: stored, nothing drawn
-    EXPECT_FALSE (bubble.isShowing());
-
-    editor->showSliderTooltip (image, juce::Font (12.0f), "12s", { 10.0f, 200.0f }, { 10.0f, 210.0f }, 150.0f, 300.0f);
-    EXPECT_TRUE (bubble.isShowing());
-    EXPECT_EQ (bubble.getText(), "12s");
-    EXPECT_EQ (bubble.getPressAnchor(), juce::Point<float> (10.0f, 200.0f));
-    EXPECT_FLOAT_EQ (bubble.getMinAnchorY(), 150.0f);
-    EXPECT_FLOAT_EQ (bubble.getMaxAnchorY(), 300.0f);
-
-    editor->setSliderTooltipText ("13s");
-    editor->setSliderTooltipAnchor ({ 10.0f, 250.0f });
-    EXPECT_EQ (bubble.getText(), "13s");
-    EXPECT_FLOAT_EQ (bubble.getLiveAnchor().y, 250.0f);
-
-    editor->hideSliderTooltip();
-    EXPECT_FALSE (bubble.isShowing());
-}
-
 //==============================================================================
 TEST_F (EditorFixture, LastEditorToCloseEmptiesTheImageCache)
 {

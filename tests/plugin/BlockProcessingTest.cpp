@@ -40,7 +40,6 @@ namespace
         int count = 0;
     };
 
-    const char* const styleNames[] = { "Canyon", "Cathedral", "Inferno" };
 }
 
 TEST (BlockProcessing, MonoInputFeedsBothChannels)
@@ -91,7 +90,7 @@ TEST (BlockProcessing, StyleChangeWritesNoParameter)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (styleNames[c.from]) + " > " + styleNames[c.to]);
+        SCOPED_TRACE (juce::String (Styles::get (c.from).name) + " > " + Styles::get (c.to).name);
         PreparedProcessor pp (c.from);
         run (pp.p, 4, blockSize);
 
@@ -110,7 +109,7 @@ TEST (BlockProcessing, AllocatesNothingUpToThePreparedSizeIncludingStyleChanges)
 {
     for (int style = 0; style < 3; ++style)
     {
-        SCOPED_TRACE (styleNames[style]);
+        SCOPED_TRACE (Styles::get (style).name);
         PreparedProcessor pp (style);
         juce::AudioBuffer<float> full (2, blockSize), shorter (2, 100);
         fillNoise (full, 1);
@@ -149,7 +148,7 @@ TEST (BlockProcessing, NonFiniteInputIsTreatedAsSilence)
 
     for (int style = 0; style < 3; ++style)
     {
-        SCOPED_TRACE (styleNames[style]);
+        SCOPED_TRACE (Styles::get (style).name);
         PreparedProcessor poisoned (style), clean (style);
 
         for (int b = 0; b < 20; ++b)

@@ -18,7 +18,6 @@ namespace
     constexpr int prepared = 4096;
     constexpr int frames = 36000;   // 0.75 s: several ring lengths of the grain layer
 
-    const char* const styleNames[] = { "Canyon", "Cathedral", "Inferno" };
     constexpr int inferno = 2;
 
     // A 440 Hz tone with a click and a short noise burst on top, different on each side.
@@ -177,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P (EveryStyle, BlockSize,
                                               ::testing::Range (0, (int) std::size (scenarios))),
                           [] (const ::testing::TestParamInfo<BlockCase>& info)
                           {
-                              return std::string (styleNames[std::get<0> (info.param)]) + "_blocksOf"
+                              return std::string (Styles::get (std::get<0> (info.param)).name) + "_blocksOf"
                                    + patterns[std::get<1> (info.param)].name + "_"
                                    + scenarios[std::get<2> (info.param)].name;
                           });

@@ -22,18 +22,27 @@ namespace
     constexpr int blockSize = 512;
     constexpr int frames = 24000;   // 0.5 s: 192000 bytes per file
 
+    // Each style at the Hue and Expanse the window starts it on.
     struct GoldenCase
     {
         int style;
-        const char* name;
-        float hue, expanse;   // the editor's starting values for the style
+        std::string name;
+        float hue, expanse;
     };
 
-    const GoldenCase goldenCases[] = {
-        { 0, "canyon",    0.5f,  0.24f },
-        { 1, "cathedral", 0.52f, 0.40f },
-        { 2, "inferno",   0.40f, 0.08f },
-    };
+    std::vector<GoldenCase> goldenCases()
+    {
+        std::vector<GoldenCase> cases;
+
+        for (int i = 0; i < Styles::count; ++i)
+        {
+            const auto& style = Styles::get (i);
+            cases.push_back ({ i, juce::String (style.name).toLowerCase().toStdString(),
+                               style.windowStart.hue, style.windowStart.expanse });
+        }
+
+        return cases;
+    }
 
     // A click, a decaying noise burst and two triangle tones, built from integer arithmetic
     // only so that every compiler and library produces the very same samples.
@@ -242,9 +251,9 @@ TEST_P (GoldenRender, MatchesTheCommittedReference)
                               << (worstAt % 2 == 0 ? " (left)" : " (right)");
 }
 
-INSTANTIATE_TEST_SUITE_P (Styles, GoldenRender, ::testing::Combine (::testing::ValuesIn (goldenCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P (Styles, GoldenRender, ::testing::Combine (::testing::ValuesIn (goldenCases()), ::testing::Bool()),
                           [] (const auto& info)
                           {
-                              return std::string (std::get<0> (info.param).name)
+                              return std::get<0> (info.param).name
                                    + (std::get<1> (info.param) ? "_processor" : "_chain");
                           });

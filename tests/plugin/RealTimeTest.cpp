@@ -10,7 +10,6 @@
 
 namespace
 {
-    const char* const styleNames[] = { "Canyon", "Cathedral", "Inferno" };
 
     void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
     {
@@ -154,7 +153,7 @@ TEST_P (RealTimeAllocation, ProcessBlockAllocatesNothing)
         }
 
         if (count > 0 && where.size() < 400)
-            where += " [" + std::to_string (n) + " samples, " + styleNames[style] + ": "
+            where += " [" + std::to_string (n) + " samples, " + Styles::get (style).name + ": "
                    + std::to_string (count) + "]";
 
         total += count;
@@ -168,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RealTimeAllocation,
                        AllocationCase { 1, 0 }, AllocationCase { 1, 1 }, AllocationCase { 1, 2 }),
     [] (const auto& info)
     {
-        return std::string (info.param.inputs == 1 ? "Mono" : "Stereo") + "From" + styleNames[info.param.firstStyle];
+        return std::string (info.param.inputs == 1 ? "Mono" : "Stereo") + "From" + Styles::get (info.param.firstStyle).name;
     });
 
 //==============================================================================
@@ -287,5 +286,5 @@ INSTANTIATE_TEST_SUITE_P (Rates, RealTimeLongRun,
                        LongRunCase { 192000.0, 0 }, LongRunCase { 192000.0, 1 }, LongRunCase { 192000.0, 2 }),
     [] (const auto& info)
     {
-        return std::string (styleNames[info.param.style]) + "At" + std::to_string ((int) info.param.rate);
+        return std::string (Styles::get (info.param.style).name) + "At" + std::to_string ((int) info.param.rate);
     });

@@ -8,6 +8,7 @@
 // rasterised into the pictures, nothing is embedded in the plug-in.
 
 #include <juce_graphics/juce_graphics.h>
+#include "Styles.h"
 
 #include <cmath>
 #include <functional>
@@ -37,7 +38,6 @@ namespace palette
 }
 
 // Each style gets a small colour mark in the dropdown.
-const char* const styleNames[] = { "Canyon", "Cathedral", "Inferno" };
 const char* const styleFileNames[] = { "canyon", "cathedral", "inferno" };
 const Colour styleColours[] = { Colour (0xFFC4935A), Colour (0xFF8797A3), Colour (0xFFC0543A) };
 
@@ -517,7 +517,7 @@ Image drawTooltip (int pixelWidth, int pixelHeight)
 Font styleNameFont (const Fonts& fonts, float available)
 {
     auto font = fonts.make (false, 12.0f, 0.02f);
-    while (font.getHeight() > 8.0f && font.getStringWidthFloat (styleNames[1]) > available)
+    while (font.getHeight() > 8.0f && font.getStringWidthFloat (Styles::get (1).name) > available)
         font.setHeight (font.getHeight() - 0.25f);
     return font;
 }
@@ -529,7 +529,7 @@ void drawStyleName (Graphics& g, const Fonts& fonts, int style, Rectangle<float>
     const auto textArea = row.withTrimmedLeft (20.0f).withTrimmedRight (21.0f);
     g.setColour (colour);
     g.setFont (styleNameFont (fonts, textArea.getWidth()));
-    g.drawText (styleNames[style], textArea, Justification::centredLeft, false);
+    g.drawText (Styles::get (style).name, textArea, Justification::centredLeft, false);
 }
 
 Image drawHeader (const Fonts& fonts, int style, bool lit)

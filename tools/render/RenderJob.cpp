@@ -1,8 +1,18 @@
 #include "RenderJob.h"
 
+#include "Styles.h"
+
 namespace Render
 {
-    const juce::StringArray styleNames { "Canyon", "Cathedral", "Inferno" };
+    const juce::StringArray styleNames = []
+    {
+        juce::StringArray names;
+
+        for (const auto& style : Styles::all)
+            names.add (style.name);
+
+        return names;
+    }();
 
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate,
                                                            int blockSize, juce::String& error)
@@ -144,12 +154,9 @@ namespace Render
 
     void applyStyleStart (Settings& settings, int style)
     {
-        static constexpr const char* hue[]     { "0.5", "0.52", "0.4" };
-        static constexpr const char* expanse[] { "0.24", "0.4", "0.08" };
-
-        style = juce::jlimit (0, 2, style);
-        settings.parameters.set ("Style", styleNames[style]);
-        settings.parameters.set ("Hue", hue[style]);
-        settings.parameters.set ("Expanse", expanse[style]);
+        const auto& chosen = Styles::get (style);
+        settings.parameters.set ("Style", chosen.name);
+        settings.parameters.set ("Hue", juce::String (chosen.windowStart.hue));
+        settings.parameters.set ("Expanse", juce::String (chosen.windowStart.expanse));
     }
 }
