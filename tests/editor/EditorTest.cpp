@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "SyntheticMouse.h"
+#include "plugin/ProcessorTestSupport.h"
 
 #include <BinaryData.h>
 
@@ -96,22 +97,11 @@ namespace
             e = nullptr;
         }
 
-        juce::RangedAudioParameter& param (const juce::String& id)
-        {
-            return *processor.valueTreeState.getParameter (id);
-        }
-
-        float raw (const juce::String& id)
-        {
-            return processor.valueTreeState.getRawParameterValue (id)->load();
-        }
+        juce::RangedAudioParameter& param (const juce::String& id) { return testing_support::parameter (processor, id); }
+        float raw (const juce::String& id) { return testing_support::rawValue (processor, id); }
 
         // A host (automation, its generic view) moving a parameter: the plain value of it.
-        void hostSets (const juce::String& id, float plainValue)
-        {
-            auto& p = param (id);
-            p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-        }
+        void hostSets (const juce::String& id, float plainValue) { testing_support::setParameter (processor, id, plainValue); }
 
         void ticks (int n)
         {

@@ -14,7 +14,7 @@ TEST (BiquadCoefficients, MatchesJucesFilterBitForBit)
                                     Coeffs::makeHighShelf (96000.0, 3500.0f, 0.707f, 0.22387213f) };
 
     juce::AudioBuffer<float> input (1, 4096);
-    engine_test::fillNoise (input, 1.0f, 5);
+    testing_support::fillNoise (input, 5, 1.0f);
     input.setSample (0, 100, 1.0e30f);   // a loud spike, and a stretch of silence after it
     for (int i = 2000; i < 2500; ++i)
         input.setSample (0, i, 0.0f);

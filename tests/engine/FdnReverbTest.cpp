@@ -29,7 +29,7 @@ struct FdnReverbInspector
 namespace
 {
     using engine_test::specAt;
-    using engine_test::fillNoise;
+    using testing_support::fillNoise;
 
     using Coeffs = juce::dsp::IIR::Coefficients<float>;
     using I = FdnReverbInspector;
@@ -147,14 +147,14 @@ TEST (FdnReverbPrepare, InvalidSpecChangesNothing)
             r->setDecaySeconds (20.0f);
         }
 
-        fillNoise (a, 0.5f, 3);
+        fillNoise (a, 3);
         b.makeCopyOf (a);
         touched.process (a);
         untouched.process (b);
 
         touched.prepare (spec);
 
-        fillNoise (a, 0.5f, 4);
+        fillNoise (a, 4);
         b.makeCopyOf (a);
         touched.process (a);
         untouched.process (b);
@@ -281,7 +281,7 @@ TEST (FdnReverbProcess, BlockSplitDoesNotChangeTheOutput)
 {
     const int total = 1200;
     juce::AudioBuffer<float> input (2, total);
-    fillNoise (input, 0.5f, 11);
+    fillNoise (input, 11);
 
     FdnReverb whole;
     whole.prepare (specAt (48000.0));
@@ -363,7 +363,7 @@ TEST (FdnReverbProcess, HugeInputStaysWithinUnity)
 
         for (int block = 0; block < 60; ++block)
         {
-            fillNoise (buffer, level, block);
+            fillNoise (buffer, block, level);
             if (block % 3 == 0)
                 for (int i = 0; i < 512; ++i)
                     buffer.setSample (1, i, level);   // a DC-heavy channel too
@@ -388,7 +388,7 @@ TEST (FdnReverbProcess, ResetLeavesSilence)
     reverb.setDecaySeconds (30.0f);
 
     juce::AudioBuffer<float> buffer (2, 4096);
-    fillNoise (buffer, 5.0f, 1);
+    fillNoise (buffer, 1, 5.0f);
     reverb.process (buffer);
 
     reverb.reset();
@@ -406,14 +406,14 @@ TEST (FdnReverbProcess, ChannelsBeyondTheStereoPairAreLeftAlone)
     reverb.prepare (specAt (48000.0));
 
     juce::AudioBuffer<float> mono (1, 256), original (1, 256);
-    fillNoise (mono, 0.5f, 2);
+    fillNoise (mono, 2);
     original.makeCopyOf (mono);
     reverb.process (mono);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (mono.getSample (0, i), original.getSample (0, i));
 
     juce::AudioBuffer<float> three (3, 256), input (3, 256);
-    fillNoise (three, 0.5f, 5);
+    fillNoise (three, 5);
     input.makeCopyOf (three);
     reverb.process (three);
     for (int i = 0; i < 256; ++i)
@@ -442,7 +442,7 @@ TEST (FdnReverbProcess, StaysFiniteAndDecaysAtEveryRate)
         for (int b = 0; b < totalBlocks; ++b)
         {
             if (b < burstBlocks)
-                fillNoise (buffer, 0.9f, b);
+                fillNoise (buffer, b, 0.9f);
             else
                 buffer.clear();
 
@@ -473,7 +473,7 @@ TEST (FdnReverbProcess, AllocatesNothingForAnyBlockLength)
     for (int length : { 1, 64, 512, 4096 })
     {
         juce::AudioBuffer<float> buffer (2, length);
-        fillNoise (buffer, 0.5f, length);
+        fillNoise (buffer, length);
 
         ScopedAllocationCounter counter;
         reverb.process (buffer);
@@ -504,7 +504,7 @@ TEST (FdnReverbProcess, NeverAsksADelayLineForMoreThanItHolds)
         juce::AudioBuffer<float> buffer (2, 512);
         for (int block = 0; block < 8; ++block)   // several walks, so some lines modulate upwards
         {
-            fillNoise (buffer, 0.5f, block);
+            fillNoise (buffer, block);
             reverb.process (buffer);
         }
     }

@@ -1,10 +1,10 @@
+#include "EngineTestSupport.h"
 #include "engine/GrainPitchLayer.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -19,19 +19,10 @@ struct GrainPitchLayerTestAccess
 namespace
 {
     using Access = GrainPitchLayerTestAccess;
-
-    juce::dsp::ProcessSpec specFor (double sampleRate, int blockSize)
-    {
-        return { sampleRate, (juce::uint32) blockSize, 2 };
-    }
-
-    // Deterministic stereo noise, different on each channel.
-    void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float gain = 0.5f)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, gain * (2.0f * random.nextFloat() - 1.0f));
-    }
+    using engine_test::specAt;
+    using testing_support::fillNoise;
+    using testing_support::allFinite;
+    using testing_support::sameSamples;
 
     void fillSine (juce::AudioBuffer<float>& buffer, double hz, double sampleRate, long long& phaseIndex)
     {
@@ -60,28 +51,6 @@ namespace
 
         return (re * re + im * im) / (n * n);
     }
-
-    bool allFinite (const juce::AudioBuffer<float>& b)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                if (! std::isfinite (b.getSample (ch, i)))
-                    return false;
-
-        return true;
-    }
-
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -91,7 +60,7 @@ TEST (GrainPitchLayer, StreamsShiftASineDownOneAndTwoOctaves)
     constexpr double fs = 48000.0;
     constexpr int n = 512;
     GrainPitchLayer layer;
-    layer.prepare (specFor (fs, n));
+    layer.prepare (specAt (fs, n));
 
     juce::AudioBuffer<float> buffer (2, n);
     long long phase = 0;
@@ -128,7 +97,7 @@ TEST (GrainPitchLayer, OutputCarriesTheShiftedTones)
     constexpr double fs = 48000.0;
     constexpr int n = 512;
     GrainPitchLayer layer;
-    layer.prepare (specFor (fs, n));
+    layer.prepare (specAt (fs, n));
 
     juce::AudioBuffer<float> buffer (2, n);
     long long phase = 0;
@@ -163,7 +132,7 @@ TEST (GrainPitchLayer, WritePositionAdvancesByEachBlockModuloTheRing)
     {
         SCOPED_TRACE (juce::String::formatted ("prepared %d, blocks of %d, %d blocks", c.prepared, c.blockLength, c.blocks).toStdString());
         GrainPitchLayer layer;
-        layer.prepare (specFor (48000.0, c.prepared));
+        layer.prepare (specAt (48000.0, c.prepared));
         juce::Random random (7);
         juce::AudioBuffer<float> buffer (2, c.blockLength);
 
@@ -185,7 +154,7 @@ TEST (GrainPitchLayer, WritePositionAdvancesByEachBlockModuloTheRing)
 TEST (GrainPitchLayer, ReadPositionsStartInsideTheRing)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 512));
+    layer.prepare (specAt (48000.0, 512));
 
     EXPECT_FLOAT_EQ (Access::readPos (layer, 0), 3072.0f);
     EXPECT_FLOAT_EQ (Access::readPos (layer, 1), 3686.4f);
@@ -197,7 +166,7 @@ TEST (GrainPitchLayer, ReadPositionsStartInsideTheRing)
 TEST (GrainPitchLayer, SilenceAfterResetIsExactlyZero)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 512));
+    layer.prepare (specAt (48000.0, 512));
     juce::Random random (3);
     juce::AudioBuffer<float> buffer (2, 512);
 
@@ -224,8 +193,8 @@ TEST (GrainPitchLayer, SilenceAfterResetIsExactlyZero)
 TEST (GrainPitchLayer, ResetSoundsLikeAFreshlyPreparedLayer)
 {
     GrainPitchLayer used, fresh;
-    used.prepare (specFor (48000.0, 512));
-    fresh.prepare (specFor (48000.0, 512));
+    used.prepare (specAt (48000.0, 512));
+    fresh.prepare (specAt (48000.0, 512));
 
     juce::Random random (11);
     juce::AudioBuffer<float> a (2, 512), b (2, 512);
@@ -259,7 +228,7 @@ TEST (GrainPitchLayer, LeavesTheBufferAloneWhenThereIsNothingToDo)
     {
         SCOPED_TRACE (c.name);
         GrainPitchLayer layer;
-        layer.prepare (specFor (48000.0, 512));
+        layer.prepare (specAt (48000.0, 512));
         juce::Random random (5);
         juce::AudioBuffer<float> buffer (c.channels, c.samples);
         fillNoise (buffer, random);
@@ -288,8 +257,8 @@ TEST (GrainPitchLayer, UnpreparedLayerLeavesTheBufferAlone)
 TEST (GrainPitchLayer, AmountAboveOneActsAsOne)
 {
     GrainPitchLayer clamped, unity;
-    clamped.prepare (specFor (48000.0, 512));
-    unity.prepare (specFor (48000.0, 512));
+    clamped.prepare (specAt (48000.0, 512));
+    unity.prepare (specAt (48000.0, 512));
     juce::Random random (9);
     juce::AudioBuffer<float> a (2, 512), b (2, 512);
 
@@ -307,7 +276,7 @@ TEST (GrainPitchLayer, AmountAboveOneActsAsOne)
 TEST (GrainPitchLayer, StereoImageIsMirrored)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 512));
+    layer.prepare (specAt (48000.0, 512));
     juce::Random random (13);
     juce::AudioBuffer<float> buffer (2, 512);
     double energy[2] = { 0.0, 0.0 };
@@ -332,7 +301,7 @@ TEST (GrainPitchLayer, StereoImageIsMirrored)
 TEST (GrainPitchLayer, IdenticalInputChannelsGiveDifferentOutputs)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 512));
+    layer.prepare (specAt (48000.0, 512));
     juce::Random random (17);
     juce::AudioBuffer<float> buffer (2, 512);
     double difference = 0.0;
@@ -358,8 +327,8 @@ TEST (GrainPitchLayer, BlockFourTimesThePreparedSizeRunsAsSlices)
 {
     constexpr int prepared = 128;
     GrainPitchLayer whole, sliced;
-    whole.prepare (specFor (48000.0, prepared));
-    sliced.prepare (specFor (48000.0, prepared));
+    whole.prepare (specAt (48000.0, prepared));
+    sliced.prepare (specAt (48000.0, prepared));
 
     juce::Random random (19);
     juce::AudioBuffer<float> longBlock (2, 4 * prepared), slice (2, prepared);
@@ -396,7 +365,7 @@ TEST (GrainPitchLayer, BlockFourTimesThePreparedSizeRunsAsSlices)
 TEST (GrainPitchLayer, BlockLongerThanTheRingStaysFinite)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 6000));
+    layer.prepare (specAt (48000.0, 6000));
     juce::Random random (23);
     juce::AudioBuffer<float> buffer (2, 6000);
 
@@ -417,7 +386,7 @@ namespace
     juce::AudioBuffer<float> renderLayer (const juce::AudioBuffer<float>& input, int blockSize, int prepared)
     {
         GrainPitchLayer layer;
-        layer.prepare (specFor (48000.0, prepared));
+        layer.prepare (specAt (48000.0, prepared));
         juce::AudioBuffer<float> out;
         out.makeCopyOf (input);
 
@@ -504,7 +473,7 @@ TEST (GrainPitchLayer, NeverSoundsBeforeItsInput)
 TEST (GrainPitchLayer, ProcessAllocatesNothing)
 {
     GrainPitchLayer layer;
-    layer.prepare (specFor (48000.0, 512));
+    layer.prepare (specAt (48000.0, 512));
     juce::Random random (29);
     juce::AudioBuffer<float> full (2, 512), shorter (2, 100);
 
@@ -532,7 +501,7 @@ TEST (GrainPitchLayer, StaysFiniteAndBoundedAtEverySampleRate)
     {
         SCOPED_TRACE (fs);
         GrainPitchLayer layer;
-        layer.prepare (specFor (fs, 512));
+        layer.prepare (specAt (fs, 512));
         juce::Random random (31);
         juce::AudioBuffer<float> buffer (2, 512);
         float peak = 0.0f;

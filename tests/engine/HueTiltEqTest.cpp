@@ -9,7 +9,7 @@
 namespace
 {
     using engine_test::specAt;
-    using engine_test::fillNoise;
+    using testing_support::fillNoise;
 
     using Coeffs = juce::dsp::IIR::Coefficients<float>;
 
@@ -145,7 +145,7 @@ TEST (HueTiltEq, NeutralHuePassesOnlyTheFixedDip)
     juce::AudioBuffer<float> buffer (2, 512);
     for (int block = 0; block < 20; ++block)
     {
-        fillNoise (buffer, 0.5f, block);
+        fillNoise (buffer, block);
         juce::AudioBuffer<float> input (buffer);
         p.eq.process (buffer);
 
@@ -166,7 +166,7 @@ TEST (HueTiltEq, MonoBufferIsUntouchedAndDoesNotGlide)
     p.eq.setHue (0.0f);
 
     juce::AudioBuffer<float> mono (1, 512);
-    fillNoise (mono, 0.5f, 1);
+    fillNoise (mono, 1);
     const juce::AudioBuffer<float> original (mono);
 
     p.eq.process (mono);
@@ -215,7 +215,7 @@ TEST (HueTiltEq, GlideAndProcessDoNotAllocate)
 {
     PreparedEq p;
     juce::AudioBuffer<float> buffer (2, 512);
-    fillNoise (buffer, 0.5f, 2);
+    fillNoise (buffer, 2);
 
     ScopedAllocationCounter counter;
     p.eq.setHue (0.0f);
@@ -245,7 +245,7 @@ TEST_P (HueRates, StaysBoundedAcrossSampleRates)
         float peak = 0.0f;
         for (int block = 0; block < (int) (6.0 * rate / 512.0); ++block)   // beyond the 4.8 s glide
         {
-            fillNoise (buffer, 0.5f, block);
+            fillNoise (buffer, block);
             eq.process (buffer);
 
             for (int ch = 0; ch < 2; ++ch)

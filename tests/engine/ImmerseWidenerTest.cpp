@@ -9,7 +9,7 @@
 namespace
 {
     using engine_test::specAt;
-    using engine_test::fillNoise;
+    using testing_support::fillNoise;
 
     void runFrames (ImmerseWidener& w, int frames, float depth)
     {
@@ -48,7 +48,7 @@ TEST (ImmerseWidener, IdenticalChannelsHaveNoSideSignalAtAnyDepth)
         w.prepare (specAt (48000.0));
 
         juce::AudioBuffer<float> buffer (2, 4096);
-        fillNoise (buffer, 0.5f, 4);
+        fillNoise (buffer, 4);
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
         const juce::AudioBuffer<float> input (buffer);
 
@@ -122,7 +122,7 @@ TEST (ImmerseWidener, SkippedCallsTouchNeitherBufferNorSmoother)
         runFrames (w, 4800, 0.5f);
 
         juce::AudioBuffer<float> buffer (c.channels, c.samples);
-        fillNoise (buffer, 0.5f, 3);
+        fillNoise (buffer, 3);
         const juce::AudioBuffer<float> original (buffer);
 
         w.process (buffer, c.depth);
@@ -139,7 +139,7 @@ TEST (ImmerseWidener, ProcessDoesNotAllocate)
     ImmerseWidener w;
     w.prepare (specAt (48000.0));
     juce::AudioBuffer<float> buffer (2, 512);
-    fillNoise (buffer, 0.5f, 5);
+    fillNoise (buffer, 5);
 
     ScopedAllocationCounter counter;
     for (int block = 0; block < 20; ++block)
@@ -160,7 +160,7 @@ TEST_P (ImmerseRates, StaysBoundedAcrossSampleRates)
     float peak = 0.0f;
     for (int block = 0; block < (int) (rate / 512.0) + 1; ++block)
     {
-        fillNoise (buffer, 0.5f, block);
+        fillNoise (buffer, block);
         w.process (buffer, 1.0f);
 
         for (int ch = 0; ch < 2; ++ch)

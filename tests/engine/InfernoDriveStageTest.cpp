@@ -7,7 +7,7 @@
 #include <cmath>
 
 using engine_test::specAt;
-using engine_test::fillNoise;
+using testing_support::fillNoise;
 
 // Steady DC through the stage settles where o = 0.9 * clip + 0.1 * sqrt (0.98 o^2 + 0.02 x^2);
 // at DC the high shelf is unity and the low shelf gives its linear gain.
@@ -69,7 +69,7 @@ TEST (InfernoDriveStage, EachChannelRunsAsItsOwnMonoStage)
         const float drive = block < 6 ? 7.2f : 2.0f;
 
         juce::AudioBuffer<float> s (2, n);
-        fillNoise (s, 0.7f, 17 + block);
+        fillNoise (s, 17 + block, 0.7f);
 
         juce::AudioBuffer<float> l (1, n), r (1, n);
         l.copyFrom (0, 0, s, 0, 0, n);
@@ -94,7 +94,7 @@ TEST (InfernoDriveStage, OutputStaysWithinTwoAndFinite)
     stage.setTone (0.0f);
 
     juce::AudioBuffer<float> buffer (2, 4800);
-    fillNoise (buffer, 50.0f, 3);
+    fillNoise (buffer, 3, 50.0f);
     stage.process (buffer, 10.0f, 40.0f);
 
     float peak = 0.0f;
@@ -126,10 +126,10 @@ TEST (InfernoDriveStage, MinusHundredDecibelsIsExactSilence)
         stage.prepare (specAt (48000.0));
 
         juce::AudioBuffer<float> buffer (2, 2400);   // 2400 frames use up the 0.05 s ramp
-        fillNoise (buffer, 0.5f, 5);
+        fillNoise (buffer, 5);
         stage.process (buffer, 7.2f, db);
 
-        fillNoise (buffer, 0.5f, 6);
+        fillNoise (buffer, 6);
         stage.process (buffer, 7.2f, db);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -144,7 +144,7 @@ TEST (InfernoDriveStage, ResetKeepsTheEnvelope)
     stage.prepare (specAt (48000.0));
 
     juce::AudioBuffer<float> buffer (2, 512);
-    fillNoise (buffer, 0.9f, 8);
+    fillNoise (buffer, 8, 0.9f);
     stage.process (buffer, 7.2f, -16.0f);
 
     stage.reset();
@@ -161,7 +161,7 @@ TEST (InfernoDriveStage, ProcessAndToneChangesDoNotAllocate)
     stage.prepare (specAt (48000.0));
 
     juce::AudioBuffer<float> buffer (2, 512);
-    fillNoise (buffer, 0.5f, 9);
+    fillNoise (buffer, 9);
 
     ScopedAllocationCounter counter;
     for (int block = 0; block < 20; ++block)
@@ -187,7 +187,7 @@ TEST_P (InfernoRates, StaysFiniteAcrossSampleRates)
         juce::AudioBuffer<float> buffer (2, 512);
         for (int block = 0; block < (int) (rate / 512.0) + 1; ++block)
         {
-            fillNoise (buffer, 1.0f, block);
+            fillNoise (buffer, block, 1.0f);
             stage.process (buffer, 10.0f, 0.0f);
 
             for (int ch = 0; ch < 2; ++ch)

@@ -8,7 +8,9 @@
 
 #include <cmath>
 
-using engine_test::fillNoise;
+using testing_support::fillNoise;
+using testing_support::rms;
+using testing_support::sameSamples;
 
 namespace
 {
@@ -45,7 +47,7 @@ namespace
                 if (silent)
                     buffer.clear();
                 else
-                    fillNoise (buffer, 0.5f, seed + b);
+                    fillNoise (buffer, seed + b);
 
                 chain.process (buffer, s);
             }
@@ -55,26 +57,6 @@ namespace
 
         ReverbChain chain;
     };
-
-    float rms (const juce::AudioBuffer<float>& b)
-    {
-        double sum = 0.0;
-
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
-
-        return (float) std::sqrt (sum / juce::jmax (1, b.getNumChannels() * b.getNumSamples()));
-    }
-
-    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
 
     const char* name (int style) { return Styles::get (style).name; }
 }
@@ -89,10 +71,10 @@ TEST (ReverbChain, RefusesASpecItCannotRunOnAndThenLeavesTheBlockAlone)
         EXPECT_FALSE (chain.prepare (spec, Styles::canyon));
 
         juce::AudioBuffer<float> buffer (2, 64), input (2, 64);
-        fillNoise (input, 0.5f, 3);
+        fillNoise (input, 3);
         buffer.makeCopyOf (input);
         chain.process (buffer, settingsFor (Styles::canyon));
-        EXPECT_TRUE (identical (buffer, input));
+        EXPECT_TRUE (sameSamples (buffer, input));
     }
 }
 
@@ -107,10 +89,10 @@ TEST (ReverbChain, MixAtZeroGivesTheInputExactly)
         c.run (s, 6);   // the ramp from the prepared 1.0 is over
 
         juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-        fillNoise (input, 0.5f, 11);
+        fillNoise (input, 11);
         buffer.makeCopyOf (input);
         c.chain.process (buffer, s);
-        EXPECT_TRUE (identical (buffer, input));
+        EXPECT_TRUE (sameSamples (buffer, input));
     }
 }
 
@@ -130,7 +112,7 @@ TEST (ReverbChain, MixGlidesFromWetToDryOver50Milliseconds)
     for (int b = 0; b < 6; ++b)
     {
         juce::AudioBuffer<float> input (2, blockSize), out (2, blockSize), wet (2, blockSize);
-        fillNoise (input, 0.5f, 100 + b);
+        fillNoise (input, 100 + b);
         out.makeCopyOf (input);
         wet.makeCopyOf (input);
         gliding.chain.process (out, drySettings);
@@ -214,7 +196,7 @@ TEST (ReverbChain, ExpanseSetsTheDecayWithADeadBand)
 
         auto m = s;
         m.expanse = c.to;
-        EXPECT_EQ (! identical (moved.run (m, 8, false, 50), still.run (s, 8, false, 50)), c.changes);
+        EXPECT_EQ (! sameSamples (moved.run (m, 8, false, 50), still.run (s, 8, false, 50)), c.changes);
     }
 }
 
@@ -238,7 +220,7 @@ TEST (ReverbChain, HueMovesTheEqualiserOrTheDriveToneWithADeadBand)
         // The equaliser glides for seconds; 60 blocks let a one-step move show.
         auto m = s;
         m.hue += c.step;
-        EXPECT_EQ (! identical (moved.run (m, 60, false, 60), still.run (s, 60, false, 60)), c.changes);
+        EXPECT_EQ (! sameSamples (moved.run (m, 60, false, 60), still.run (s, 60, false, 60)), c.changes);
     }
 }
 
@@ -252,7 +234,7 @@ TEST (ReverbChain, DriveShapesInfernoOnly)
         s.drive = 10.0f;
         auto t = s;
         t.drive = 2.0f;
-        EXPECT_EQ (! identical (hot.run (s, 6), mild.run (t, 6)), style == Styles::inferno);
+        EXPECT_EQ (! sameSamples (hot.run (s, 6), mild.run (t, 6)), style == Styles::inferno);
     }
 }
 
@@ -269,7 +251,7 @@ TEST (ReverbChain, LongerBlockThanPreparedIsProcessedAsIfAnnounced)
         for (int round = 0; round < 3; ++round)
         {
             juce::AudioBuffer<float> a (2, longBlock);
-            fillNoise (a, 0.5f, 21 + round);
+            fillNoise (a, 21 + round);
             juce::AudioBuffer<float> b (a);
             grown.chain.process (a, s);
             announced.chain.process (b, s);

@@ -107,7 +107,7 @@ TEST (BlockProcessing, StyleChangeWritesNoParameter)
 
 TEST (BlockProcessing, AllocatesNothingUpToThePreparedSizeIncludingStyleChanges)
 {
-    for (int style = 0; style < 3; ++style)
+    for (int style = 0; style < Styles::count; ++style)
     {
         SCOPED_TRACE (Styles::get (style).name);
         PreparedProcessor pp (style);
@@ -130,9 +130,9 @@ TEST (BlockProcessing, AllocatesNothingUpToThePreparedSizeIncludingStyleChanges)
         setParameter (pp.p, ParamIDs::expanse, 0.7f);
         setParameter (pp.p, ParamIDs::mix, 0.3f);
         processCounted (full);
-        setParameter (pp.p, ParamIDs::style, (float) ((style + 1) % 3));
+        setParameter (pp.p, ParamIDs::style, (float) ((style + 1) % Styles::count));
         processCounted (full);
-        setParameter (pp.p, ParamIDs::style, (float) ((style + 2) % 3));
+        setParameter (pp.p, ParamIDs::style, (float) ((style + 2) % Styles::count));
         processCounted (shorter);
         setParameter (pp.p, ParamIDs::hue, 0.1f);
         processCounted (full);
@@ -146,7 +146,7 @@ TEST (BlockProcessing, NonFiniteInputIsTreatedAsSilence)
     const float poison[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity() };
 
-    for (int style = 0; style < 3; ++style)
+    for (int style = 0; style < Styles::count; ++style)
     {
         SCOPED_TRACE (Styles::get (style).name);
         PreparedProcessor poisoned (style), clean (style);

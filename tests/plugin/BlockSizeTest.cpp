@@ -18,8 +18,6 @@ namespace
     constexpr int prepared = 4096;
     constexpr int frames = 36000;   // 0.75 s: several ring lengths of the grain layer
 
-    constexpr int inferno = 2;
-
     // A 440 Hz tone with a click and a short noise burst on top, different on each side.
     juce::AudioBuffer<float> makeInput (int length)
     {
@@ -171,7 +169,7 @@ TEST_P (BlockSize, OutputEqualsTheOneSampleRender)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryStyle, BlockSize,
-                          ::testing::Combine (::testing::Range (0, 3),
+                          ::testing::Combine (::testing::Range (0, Styles::count),
                                               ::testing::Range (1, (int) std::size (patterns)),
                                               ::testing::Range (0, (int) std::size (scenarios))),
                           [] (const ::testing::TestParamInfo<BlockCase>& info)
@@ -193,8 +191,8 @@ TEST (BlockSizeInferno, NoLineAtTheBlockRate)
             tone.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) i / rate));
 
     const Scenario darkest { "hue0", { { 0, ParamIDs::hue, 0.0f } } };
-    const auto single = render (inferno, patterns[0], darkest, tone);
-    const auto blocks = render (inferno, { "64", 64 }, darkest, tone);
+    const auto single = render (Styles::inferno, patterns[0], darkest, tone);
+    const auto blocks = render (Styles::inferno, { "64", 64 }, darkest, tone);
 
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -4,7 +4,7 @@
 // The files are raw little-endian float32, interleaved stereo, 48 kHz. To rewrite them after a
 // change of sound that is meant: TARNOVA_UPDATE_GOLDEN=1 ctest -R GoldenRender. The tolerance
 // can be tightened (to 0 for a change that must be bit-identical) with TARNOVA_GOLDEN_TOLERANCE.
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "engine/ReverbChain.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 
 namespace
 {
+    using testing_support::setParameter;
+
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int frames = 24000;   // 0.5 s: 192000 bytes per file
@@ -49,14 +51,13 @@ namespace
     std::vector<float> makeInput (int channel)
     {
         std::vector<float> x ((size_t) frames, 0.0f);
-        std::uint32_t state = channel == 0 ? 12345u : 67890u;
+        testing_support::PortableNoise generator { channel == 0 ? 12345u : 67890u };
 
         x[channel == 0 ? 0 : 100] = channel == 0 ? 0.9f : 0.6f;
 
         for (int i = 960; i < 5760; ++i)   // 20 to 120 ms
         {
-            state = state * 1664525u + 1013904223u;
-            const float noise = (float) (state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+            const float noise = generator.next();
             const float envelope = (float) (5760 - i) / 4800.0f;
             x[(size_t) i] += 0.5f * envelope * envelope * noise;
         }
@@ -71,13 +72,6 @@ namespace
         }
 
         return x;
-    }
-
-    void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
-    {
-        auto* param = p.valueTreeState.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
     // Runs the fixed input through `process` block by block and returns the interleaved output.
@@ -115,12 +109,12 @@ namespace
         p.prepareToPlay (sampleRate, blockSize);
 
         // All six set explicitly: the files hold the sound, not the defaults of the day.
-        setReal (p, ParamIDs::style, (float) c.style);
-        setReal (p, ParamIDs::hue, c.hue);
-        setReal (p, ParamIDs::expanse, c.expanse);
-        setReal (p, ParamIDs::depth, 0.4f);
-        setReal (p, ParamIDs::mix, 1.0f);
-        setReal (p, ParamIDs::infernoDrive, 7.2f);
+        setParameter (p, ParamIDs::style, (float) c.style);
+        setParameter (p, ParamIDs::hue, c.hue);
+        setParameter (p, ParamIDs::expanse, c.expanse);
+        setParameter (p, ParamIDs::depth, 0.4f);
+        setParameter (p, ParamIDs::mix, 1.0f);
+        setParameter (p, ParamIDs::infernoDrive, 7.2f);
 
         juce::MidiBuffer midi;
         return renderWith ([&] (juce::AudioBuffer<float>& block) { p.processBlock (block, midi); });

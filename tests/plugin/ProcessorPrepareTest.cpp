@@ -46,13 +46,13 @@ TEST (ProcessorPrepare, PreparationWritesNoParameter)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
-    struct Case { const char* what; int style; double rate; int block; };
-    const Case cases[] = { { "Canyon", 0, 48000.0, 512 }, { "Cathedral", 1, 44100.0, 256 },
-                           { "Inferno", 2, 96000.0, 1024 } };
+    struct Case { int style; double rate; int block; };
+    const Case cases[] = { { Styles::canyon, 48000.0, 512 }, { Styles::cathedral, 44100.0, 256 },
+                           { Styles::inferno, 96000.0, 1024 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (Styles::get (c.style).name);
         TARNOVAAudioProcessor p;
         setParameter (p, ParamIDs::style, (float) c.style);
         setParameter (p, ParamIDs::depth, 0.8f);
@@ -197,9 +197,9 @@ TEST (ProcessorPrepare, EveryRateFromOneKilohertzToOnePointTwoMegahertzRunsClean
 
     for (double rate : rates)
     {
-        for (int style = 0; style < 3; ++style)
+        for (int style = 0; style < Styles::count; ++style)
         {
-            SCOPED_TRACE (juce::String (rate) + " Hz, style " + juce::String (style));
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + Styles::get (style).name);
             TARNOVAAudioProcessor p;
             setParameter (p, ParamIDs::style, (float) style);
             p.setPlayConfigDetails (2, 2, rate, 512);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ namespace testing_support
     inline float rawValue (TARNOVAAudioProcessor& p, const juce::String& id)
     {
         return p.valueTreeState.getRawParameterValue (id)->load();
-    }
-
-    // Deterministic white noise, different per channel and per seed.
-    inline void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float level = 0.5f)
-    {
-        juce::Random random (seed);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
     }
 
     struct Settings { float depth, hue, expanse; };
@@ -69,26 +60,5 @@ namespace testing_support
 
             process (p, buffer);
         }
-    }
-
-    inline float rms (const juce::AudioBuffer<float>& buffer)
-    {
-        double sum = 0.0;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
-
-        return (float) std::sqrt (sum / juce::jmax (1, buffer.getNumChannels() * buffer.getNumSamples()));
-    }
-
-    inline bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
     }
 }

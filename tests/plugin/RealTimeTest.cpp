@@ -1,5 +1,5 @@
 // What the audio thread must never do: allocate, or hand the host a denormal, NaN or Inf.
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,8 @@
 
 namespace
 {
-
-    void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
-    {
-        auto* param = p.valueTreeState.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
+    using testing_support::setParameter;
+    using Noise = testing_support::PortableNoise;
 
     // 0 .. 1 .. 0 in `period` steps.
     float triangle (int step, int period)
@@ -25,17 +20,6 @@ namespace
         const int half = period / 2;
         return (float) (phase <= half ? phase : period - phase) / (float) half;
     }
-
-    // Cheap deterministic noise in [-1, 1).
-    struct Noise
-    {
-        std::uint32_t state;
-        float next() noexcept
-        {
-            state = state * 1664525u + 1013904223u;
-            return (float) (state >> 8) * (2.0f / 16777216.0f) - 1.0f;
-        }
-    };
 
     void fill (juce::AudioBuffer<float>& buffer, int n, Noise& noise, float level)
     {
@@ -134,12 +118,12 @@ TEST_P (RealTimeAllocation, ProcessBlockAllocatesNothing)
     {
         const int b = n - 1;
         const int style = (firstStyle + b / 41) % 3;
-        setReal (p, ParamIDs::style, (float) style);
-        setReal (p, ParamIDs::hue, triangle (b, 200));
-        setReal (p, ParamIDs::expanse, triangle (b, 200));
-        setReal (p, ParamIDs::depth, triangle (b + 30, 64));
-        setReal (p, ParamIDs::mix, triangle (b + 10, 50));
-        setReal (p, ParamIDs::infernoDrive, 1.0f + 9.0f * triangle (b, 90));
+        setParameter (p, ParamIDs::style, (float) style);
+        setParameter (p, ParamIDs::hue, triangle (b, 200));
+        setParameter (p, ParamIDs::expanse, triangle (b, 200));
+        setParameter (p, ParamIDs::depth, triangle (b + 30, 64));
+        setParameter (p, ParamIDs::mix, triangle (b + 10, 50));
+        setParameter (p, ParamIDs::infernoDrive, 1.0f + 9.0f * triangle (b, 90));
 
         // Now and then a silent block, so the activity flag flips too.
         fill (buffer, n, noise, b % 17 == 0 ? 0.0f : 0.5f);
@@ -210,11 +194,11 @@ TEST_P (RealTimeLongRun, OutputStaysNormalFiniteAndDecays)
 
     TARNOVAAudioProcessor p;
     prepare (p, 2, rate, blockSize);
-    setReal (p, ParamIDs::style, (float) style);
-    setReal (p, ParamIDs::mix, 1.0f);
-    setReal (p, ParamIDs::depth, 1.0f);
-    setReal (p, ParamIDs::expanse, 1.0f);
-    setReal (p, ParamIDs::infernoDrive, 10.0f);
+    setParameter (p, ParamIDs::style, (float) style);
+    setParameter (p, ParamIDs::mix, 1.0f);
+    setParameter (p, ParamIDs::depth, 1.0f);
+    setParameter (p, ParamIDs::expanse, 1.0f);
+    setParameter (p, ParamIDs::infernoDrive, 10.0f);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -227,7 +211,7 @@ TEST_P (RealTimeLongRun, OutputStaysNormalFiniteAndDecays)
         const bool loud = b < loudBlocks;
 
         if (b == loudBlocks)
-            setReal (p, ParamIDs::expanse, 0.0f);
+            setParameter (p, ParamIDs::expanse, 0.0f);
 
         if (loud)
         {
@@ -239,7 +223,7 @@ TEST_P (RealTimeLongRun, OutputStaysNormalFiniteAndDecays)
                         buffer.setSample (ch, i, (i / 24) % 2 == 0 ? 1.0f : -1.0f);
 
             // The Hue sweeps slowly, so the equaliser (or the drive's tone) keeps moving.
-            setReal (p, ParamIDs::hue, triangle (b, 300));
+            setParameter (p, ParamIDs::hue, triangle (b, 300));
         }
         else
         {

@@ -1,7 +1,7 @@
 // Many instances through a host's whole life cycle, with the audio thread, a host thread that
 // automates parameters, and the message thread opening and closing editors all at once.
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,10 @@
 
 namespace
 {
+    using testing_support::fillNoise;
+    using testing_support::rawValue;
+    using testing_support::setParameter;
+
     constexpr int instancesPerShard = 50;
     constexpr int shards = 4;   // 200 instances in all, the shards run in parallel under ctest
 
@@ -32,7 +36,7 @@ namespace
 
     Values targetsFor (int i)
     {
-        return { (float) (i % 3),
+        return { (float) (i % Styles::count),
                  (float) ((i * 7) % 101) / 100.0f,
                  (float) ((i * 13 + 5) % 101) / 100.0f,
                  (float) ((i * 29 + 11) % 101) / 100.0f,
@@ -40,36 +44,25 @@ namespace
                  1.0f + 0.05f * (float) ((i * 11) % 181) };
     }
 
-    void setReal (TARNOVAAudioProcessor& p, const juce::String& id, float value)
-    {
-        if (auto* param = p.valueTreeState.getParameter (id))
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-
     void apply (TARNOVAAudioProcessor& p, const Values& v)
     {
-        setReal (p, ParamIDs::style, v.style);
-        setReal (p, ParamIDs::depth, v.depth);
-        setReal (p, ParamIDs::hue, v.hue);
-        setReal (p, ParamIDs::expanse, v.expanse);
-        setReal (p, ParamIDs::mix, v.mix);
-        setReal (p, ParamIDs::infernoDrive, v.drive);
-    }
-
-    float raw (TARNOVAAudioProcessor& p, const juce::String& id)
-    {
-        return p.valueTreeState.getRawParameterValue (id)->load();
+        setParameter (p, ParamIDs::style, v.style);
+        setParameter (p, ParamIDs::depth, v.depth);
+        setParameter (p, ParamIDs::hue, v.hue);
+        setParameter (p, ParamIDs::expanse, v.expanse);
+        setParameter (p, ParamIDs::mix, v.mix);
+        setParameter (p, ParamIDs::infernoDrive, v.drive);
     }
 
     void expectValues (TARNOVAAudioProcessor& p, const Values& v, const char* who)
     {
         SCOPED_TRACE (who);
-        EXPECT_EQ (raw (p, ParamIDs::style), v.style);
-        EXPECT_FLOAT_EQ (raw (p, ParamIDs::depth), v.depth);
-        EXPECT_FLOAT_EQ (raw (p, ParamIDs::hue), v.hue);
-        EXPECT_FLOAT_EQ (raw (p, ParamIDs::expanse), v.expanse);
-        EXPECT_FLOAT_EQ (raw (p, ParamIDs::mix), v.mix);
-        EXPECT_FLOAT_EQ (raw (p, ParamIDs::infernoDrive), v.drive);
+        EXPECT_EQ (rawValue (p, ParamIDs::style), v.style);
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::depth), v.depth);
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::hue), v.hue);
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::expanse), v.expanse);
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::mix), v.mix);
+        EXPECT_FLOAT_EQ (rawValue (p, ParamIDs::infernoDrive), v.drive);
     }
 
     void prepare (TARNOVAAudioProcessor& p, int inputs, double rate, int blockSize)
@@ -112,9 +105,7 @@ namespace
 
             while (keepRunning)
             {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+                fillNoise (buffer, random);
 
                 {
                     const juce::ScopedLock lock (processor.getCallbackLock());
@@ -185,9 +176,9 @@ TEST_P (Stress, InstancesLiveAndDieUnderThreeThreads)
                         break;
 
                     if (k % 16 == 0)
-                        setReal (*p, ParamIDs::style, (float) random.nextInt (3));
+                        setParameter (*p, ParamIDs::style, (float) random.nextInt (Styles::count));
                     else
-                        setReal (*p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
+                        setParameter (*p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
 
                     std::this_thread::sleep_for (std::chrono::microseconds (100));
                 }
@@ -306,7 +297,7 @@ namespace
                   juce::Random random (3);
                   while (keepRunning)
                   {
-                      setReal (p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
+                      setParameter (p, *floatIds[random.nextInt (5)], random.nextFloat() * 10.0f);
                       std::this_thread::sleep_for (std::chrono::milliseconds (1));
                   }
               })
