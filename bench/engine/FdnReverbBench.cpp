@@ -1,27 +1,18 @@
 #include "engine/FdnReverb.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-// 512-sample stereo blocks at 48 kHz; per_frame is the time per stereo frame. JUCE's own
+// 512-sample stereo blocks at 48 kHz; ns_per_frame is the time per stereo frame. JUCE's own
 // Freeverb-style juce::dsp::Reverb runs the same blocks as a familiar yardstick.
 namespace
 {
     constexpr int blockSize = 512;
 
-    juce::AudioBuffer<float> makeInput()
-    {
-        juce::AudioBuffer<float> input (2, blockSize);
-        juce::Random random (1);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-        return input;
-    }
-
     template <typename ProcessBlock>
     void runBlocks (benchmark::State& state, ProcessBlock&& process)
     {
-        const auto input = makeInput();
+        const auto input = bench_support::makeNoise (blockSize, 1, 0.5f);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::ScopedNoDenormals noDenormals;   // as in the processor
 
@@ -34,9 +25,8 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        const auto frames = (double) state.iterations() * blockSize;
-        state.SetItemsProcessed ((int64_t) frames);
-        state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        bench_support::reportNsPerFrame (state, blockSize);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "engine/GrainPitchLayer.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-// One 512-sample stereo block at 48 kHz per iteration; the per_frame counter is the time per
+// One 512-sample stereo block at 48 kHz per iteration; the ns_per_frame counter is the time per
 // stereo frame. The input is refreshed each time so the layer never runs on silence.
 static void BM_GrainPitchLayer (benchmark::State& state)
 {
@@ -10,12 +11,8 @@ static void BM_GrainPitchLayer (benchmark::State& state)
     GrainPitchLayer layer;
     layer.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
 
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-    juce::Random random (1);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    const auto input = bench_support::makeNoise (blockSize, 1, 0.5f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
 
     for (auto _ : state)
     {
@@ -26,8 +23,7 @@ static void BM_GrainPitchLayer (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    const auto frames = (double) state.iterations() * blockSize;
-    state.SetItemsProcessed ((int64_t) frames);
-    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    bench_support::reportNsPerFrame (state, blockSize);
 }
 BENCHMARK (BM_GrainPitchLayer);

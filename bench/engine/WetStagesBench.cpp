@@ -1,32 +1,18 @@
 #include "engine/HueTiltEq.h"
 #include "engine/ImmerseWidener.h"
 #include "engine/InfernoDriveStage.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-// 512-frame stereo blocks at 48 kHz; "frame" reports the time per stereo frame. Each block is
+// 512-frame stereo blocks at 48 kHz; ns_per_frame is the time per stereo frame. Each block is
 // refilled from the same noise first (a 4 KiB copy), so repeated widening cannot run away.
 namespace
 {
     constexpr int blockSize = 512;
     const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
 
-    juce::AudioBuffer<float> makeNoise()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::Random random (42);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-        return buffer;
-    }
-
-    void reportPerFrame (benchmark::State& state)
-    {
-        state.counters["frame"] = benchmark::Counter ((double) blockSize,
-                                                      benchmark::Counter::kIsIterationInvariantRate
-                                                          | benchmark::Counter::kInvert);
-    }
+    juce::AudioBuffer<float> makeNoise() { return bench_support::makeNoise (blockSize, 42, 0.5f); }
 }
 
 static void BM_InfernoDriveStage (benchmark::State& state)
@@ -43,7 +29,7 @@ static void BM_InfernoDriveStage (benchmark::State& state)
         stage.process (buffer, 7.2f, -16.0f);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    reportPerFrame (state);
+    bench_support::reportNsPerFrame (state, blockSize);
 }
 BENCHMARK (BM_InfernoDriveStage);
 
@@ -75,7 +61,7 @@ static void BM_HueTiltEq (benchmark::State& state)
         eq.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    reportPerFrame (state);
+    bench_support::reportNsPerFrame (state, blockSize);
 }
 BENCHMARK (BM_HueTiltEq)->Arg (0)->Arg (1);
 
@@ -92,6 +78,6 @@ static void BM_ImmerseWidener (benchmark::State& state)
         widener.process (buffer, 0.6f);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    reportPerFrame (state);
+    bench_support::reportNsPerFrame (state, blockSize);
 }
 BENCHMARK (BM_ImmerseWidener);

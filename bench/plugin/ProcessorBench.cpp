@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,11 +16,8 @@ static void BM_ProcessBlock (benchmark::State& state)
     processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
     processor.prepareToPlay (48000.0, blockSize);
 
-    juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
-    juce::Random random (1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            noise.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+    const auto noise = bench_support::makeNoise (blockSize, 1, 0.25f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
 
     juce::MidiBuffer midi;
 
@@ -38,8 +36,7 @@ static void BM_ProcessBlock (benchmark::State& state)
     }
 
     state.SetLabel (Styles::get (style).name);
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize * 1.0e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench_support::reportNsPerFrame (state, blockSize);
 }
 
-BENCHMARK (BM_ProcessBlock)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlock)->DenseRange (0, Styles::count - 1)->Unit (benchmark::kMicrosecond);

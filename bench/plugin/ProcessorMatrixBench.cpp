@@ -2,26 +2,16 @@
 // the same blocks in the same binary. Counters: ns_per_frame, the time per stereo frame, and
 // core_percent, the share of one core that processing in real time at that rate takes.
 #include "PluginProcessor.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    juce::AudioBuffer<float> makeNoise (int blockSize)
-    {
-        juce::AudioBuffer<float> noise (2, blockSize);
-        juce::Random random (1);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                noise.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-        return noise;
-    }
-
     void report (benchmark::State& state, double rate, int blockSize, const juce::String& label)
     {
         const auto frames = (double) state.iterations() * blockSize;
-        state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate
-                                                                                  | benchmark::Counter::kInvert);
+        bench_support::reportNsPerFrame (state, blockSize);
         // seconds spent per second of audio, in percent
         state.counters["core_percent"] = benchmark::Counter (frames / rate * 0.01, benchmark::Counter::kIsRate
                                                                                       | benchmark::Counter::kInvert);
@@ -31,7 +21,7 @@ namespace
     template <typename Process>
     void runBlocks (benchmark::State& state, int blockSize, Process&& process)
     {
-        const auto noise = makeNoise (blockSize);
+        const auto noise = bench_support::makeNoise (blockSize, 1, 0.25f);
         juce::AudioBuffer<float> buffer (2, blockSize);
 
         for (int i = 0; i < 16; ++i)   // settle the smoothers and the first-block set-up
@@ -69,7 +59,7 @@ static void BM_ProcessBlockMatrix (benchmark::State& state)
     report (state, rate, blockSize, Styles::get (style).name);
 }
 BENCHMARK (BM_ProcessBlockMatrix)
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512, 2048 } })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, Styles::count - 1, 1), { 44100, 48000, 96000 }, { 64, 512, 2048 } })
     ->Unit (benchmark::kMicrosecond);
 
 // JUCE's Freeverb-style reverb as a familiar yardstick; args: sample rate, block size
