@@ -92,7 +92,6 @@ private:
     ParameterValues parameterValues;
     ReverbChain chain;
 
-
     juce::String announcementServiceBase;
 
     // Last, so it goes first: it stops its thread before anything its results reach is gone.
