@@ -1,6 +1,7 @@
 #include "SignalHistory.h"
 
 #include <algorithm>
+#include <cstring>
 
 void SignalHistory::prepare (std::uint32_t longestAgo, int maxChunk, int stagger)
 {
@@ -11,14 +12,23 @@ void SignalHistory::prepare (std::uint32_t longestAgo, int maxChunk, int stagger
     mask = size - 1;
     tail = (std::uint32_t) maxChunk;
     constexpr size_t cacheLine = 16;   // floats
-    data.resize ((size_t) size + tail + cacheLine * (size_t) stagger);
-    ring = data.data() + cacheLine * (size_t) stagger;
+    used = (size_t) size + tail + cacheLine * (size_t) stagger;
+
+    if (used > capacity)
+    {
+        data.reset (new float[used]);   // cleared below
+        capacity = used;
+    }
+
+    ring = data.get() + cacheLine * (size_t) stagger;
     clear();
 }
 
 void SignalHistory::clear() noexcept
 {
-    std::fill (data.begin(), data.end(), 0.0f);
+    // memset rather than a loop: preparing clears megabytes, and every fresh instance does.
+    if (used > 0)
+        std::memset (data.get(), 0, used * sizeof (float));
     position = chunkStart = 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // The recent past of one signal, written a chunk at a time, from which any number of delay lines
 // that all carry that signal read whole chunks at once. The ring's first chunk of slots is
@@ -33,7 +34,8 @@ public:
     }
 
 private:
-    std::vector<float> data;
+    std::unique_ptr<float[]> data;
+    std::size_t capacity = 0, used = 0;
     float* ring = nullptr;
     std::uint32_t size = 1, mask = 0, tail = 0, position = 0, chunkStart = 0;
 };
