@@ -87,7 +87,7 @@ namespace
     // hadamard16 applied to each sample of sixteen rows, with the same butterflies in the same
     // order for every sample, two stages per pass: the chunk passes through memory twice, not
     // five times.
-    template <int length>
+    template <std::size_t length>
     void hadamardRows (float (&rows)[16][length], int n) noexcept
     {
         for (int s = 0; s < 16; s += 4)
@@ -598,12 +598,12 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
             oL = oL * inverseRootEight * 5.0f;
             oR = oR * inverseRootEight * 5.0f;
 
-            const float mid = (oR + oL) * 0.5f;
+            const float centre = (oR + oL) * 0.5f;
             const float side = (oL - oR) * 0.5f * w;
 
             // One filter for both channels: its state runs from the left value to the right one.
-            const float a = outputHighPass.process (side + mid, out1Local, out2Local);
-            const float b = outputHighPass.process (mid - side, out1Local, out2Local);
+            const float a = outputHighPass.process (side + centre, out1Local, out2Local);
+            const float b = outputHighPass.process (centre - side, out1Local, out2Local);
 
             left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
             right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
