@@ -1,4 +1,5 @@
 #include "FdnReverb.h"
+#include "BiquadLanes.h"
 #include "FilterDesign.h"
 #include "ReverbMath.h"
 
@@ -88,13 +89,13 @@ namespace
     // order for every sample, two stages per pass: the chunk passes through memory twice, not
     // five times.
     template <std::size_t length>
-    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    void hadamardRows (float (&rows)[16][length], int n, int begin = 0) noexcept
     {
         for (int s = 0; s < 16; s += 4)
-            butterflies<false> (rows[s], rows[s + 1], rows[s + 2], rows[s + 3], n);
+            butterflies<false> (rows[s] + begin, rows[s + 1] + begin, rows[s + 2] + begin, rows[s + 3] + begin, n);
 
         for (int j = 0; j < 4; ++j)
-            butterflies<true> (rows[j], rows[j + 4], rows[j + 8], rows[j + 12], n);
+            butterflies<true> (rows[j] + begin, rows[j + 4] + begin, rows[j + 8] + begin, rows[j + 12] + begin, n);
     }
 
     // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
@@ -127,10 +128,35 @@ namespace
        #endif
     }
 
+    // A diffusion line's read at its whole delay. It keeps the line's interpolation with its zero
+    // weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    inline void readBankLine (float* out, const float* x1, const float* x0, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = x1[i] + 0.0f * (x0[i] - x1[i]);
+    }
+
     // Infinities and NaN become 0; -0 and every finite value pass as they are.
     inline float finiteOrZero (float x) noexcept
     {
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+    }
+
+    // The same on four lanes.
+    inline BiquadLanes::Vec finiteOrZero (BiquadLanes::Vec x) noexcept
+    {
+       #if defined (__GNUC__)
+        const auto finite = BiquadLanes::abs (x) <= BiquadLanes::splat (std::numeric_limits<float>::max());
+        using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+        Bits bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        bits &= (Bits) finite;
+        std::memcpy (&x, &bits, sizeof x);
+       #else
+        for (int k = 0; k < 4; ++k)
+            x[k] = finiteOrZero (x[k]);
+       #endif
+        return x;
     }
 }
 
@@ -490,14 +516,12 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         earlyL1 = l1; earlyL2 = l2; earlyR1 = r1; earlyR2 = r2;
     }
 
-    // The input diffusion, each line a row of the chunk. Bank reads keep the line's
-    // interpolation with its zero weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    // The input diffusion, each line a row of the chunk.
     float diffused[16][chunkLength];
 
     const auto readBank = [n, &diffused] (int j, const float* x1, const float* x0)
     {
-        for (int i = 0; i < n; ++i)
-            diffused[j][i] = x1[i] + 0.0f * (x0[i] - x1[i]);
+        readBankLine (diffused[j], x1, x0, n);
     };
 
     for (int j = 0; j < 16; ++j)
@@ -520,11 +544,18 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
 
     // The feedback network, in stretches whose reads all come from before them: their writes
     // are collected and appended to the lines after each stretch.
-    float s1[16], s2[16];
-    std::copy (std::begin (shelfS1), std::end (shelfS1), s1);
-    std::copy (std::begin (shelfS2), std::end (shelfS2), s2);
+    // The sixteen damping shelves as four lanes of four, one lane per line.
+    using Vec = BiquadLanes::Vec;
+    BiquadLanes shelves;
+    for (int lane = 0; lane < 4; ++lane)
+        shelves.setLane (lane, shelf);
+
+    Vec s1[4], s2[4], gains[4];
+    std::memcpy (s1, shelfS1, sizeof s1);
+    std::memcpy (s2, shelfS2, sizeof s2);
+    std::memcpy (gains, lineGains, sizeof gains);
     float out1Local = out1, out2Local = out2;
-    float rows[16][chunkLength], diffusedFeedback[16][chunkLength];
+    float rows[16][chunkLength], diffusedFeedback[16][chunkLength], lineOut[16][chunkLength];
 
     for (int begin = 0; begin < n;)
     {
@@ -540,34 +571,43 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         const int end = begin + length;
         modulationCounter = walks ? length - 1 : modulationCounter + length;
 
-        const float* line1[16];
-        const float* line0[16];
-        const float* feedback1[16];
-        const float* feedback0[16];
+        // Everything the stretch reads from the lines comes from before it, so the reads, and
+        // the diffusion of the feedback lines, run row by row over the whole stretch.
         for (int k = 0; k < 16; ++k)
         {
-            line1[k] = networkLines[k].upcoming (lineAgo1[k]);
-            line0[k] = networkLines[k].upcoming (lineAgo2[k]);
-            feedback1[k] = feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]);
-            feedback0[k] = feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]);
+            const float* x1 = networkLines[k].upcoming (lineAgo1[k]);
+            const float* x0 = networkLines[k].upcoming (lineAgo2[k]);
+            const float frac = lineFrac[k];
+            float* y = lineOut[k] + begin;
+
+            for (int i = 0; i < length; ++i)
+                y[i] = x1[i] + frac * (x0[i] - x1[i]);
         }
+
+        for (int k = 0; k < 16; ++k)
+            readBankLine (diffusedFeedback[k] + begin,
+                          feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]),
+                          feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]),
+                          length);
+        hadamardRows (diffusedFeedback, length, begin);
+
+        for (auto& row : diffusedFeedback)
+            for (int i = begin; i < end; ++i)
+                row[i] = finiteOrZero (row[i]);
 
         for (int i = begin; i < end; ++i)
         {
-            float y[16], q[16], v[16];
+            float y[16], q[16];
 
-            for (int k = 0; k < 16; ++k)
+            for (int c = 0; c < 4; ++c)
             {
-                const float x1 = line1[k][i - begin];
-                const float x0 = line0[k][i - begin];
-                y[k] = x1 + lineFrac[k] * (x0 - x1);
+                Vec x = { lineOut[4 * c][i], lineOut[4 * c + 1][i], lineOut[4 * c + 2][i], lineOut[4 * c + 3][i] };
+                x = finiteOrZero (shelves.process (finiteOrZero (x), s1[c], s2[c]));
+                std::memcpy (y + 4 * c, &x, sizeof x);
+
+                x = finiteOrZero (x * gains[c]);
+                std::memcpy (q + 4 * c, &x, sizeof x);
             }
-
-            for (int k = 0; k < 16; ++k)
-                y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
-
-            for (int k = 0; k < 16; ++k)
-                q[k] = finiteOrZero (y[k] * lineGains[k]);
 
             float s[16];
             multiplyByMatrix (feedbackMatrixT, q, s);
@@ -577,17 +617,6 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
                 const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
                 rows[b][i] = (diffused[b][i] * 0.1f + limited) * polarityTable[b];
             }
-
-            for (int j = 0; j < 16; ++j)
-            {
-                const float x1 = feedback1[j][i - begin];
-                const float x0 = feedback0[j][i - begin];
-                v[j] = x1 + 0.0f * (x0 - x1);
-            }
-            hadamard16 (v);
-
-            for (int k = 0; k < 16; ++k)
-                diffusedFeedback[k][i] = finiteOrZero (v[k]);
 
             float oL = 0.0f, oR = 0.0f;
             for (int k = 0; k < 16; k += 2)
@@ -618,8 +647,8 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         begin = end;
     }
 
-    std::copy (s1, s1 + 16, shelfS1);
-    std::copy (s2, s2 + 16, shelfS2);
+    std::memcpy (shelfS1, s1, sizeof s1);
+    std::memcpy (shelfS2, s2, sizeof s2);
     out1 = out1Local;
     out2 = out2Local;
 }
