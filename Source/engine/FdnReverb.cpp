@@ -98,33 +98,44 @@ namespace
             butterflies<true> (rows[j] + begin, rows[j + 4] + begin, rows[j + 8] + begin, rows[j + 12] + begin, n);
     }
 
-    // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
-    // in column order, the sixteen rows side by side. GCC leaves the plain loop half scalar.
-    inline void multiplyByMatrix (const float (&mT)[16][16], const float (&q)[16], float (&s)[16]) noexcept
+    // s[p] = M q[p] for `samples` samples, with the matrix given transposed (mT[k] is column k):
+    // every row is summed from 0 in column order, the sixteen rows side by side. The samples'
+    // sums are interleaved, so that their chains of dependent additions overlap. GCC leaves the
+    // plain loop half scalar.
+    template <std::size_t samples>
+    void multiplyByMatrix (const float (&mT)[16][16], const float (*q)[16], float (*s)[16]) noexcept
     {
        #if defined (__GNUC__)
         using Vec = float __attribute__ ((vector_size (16)));
-        Vec acc[4] = {};
+        Vec acc[samples][4] = {};
 
         for (int k = 0; k < 16; ++k)
         {
-            const Vec qk = { q[k], q[k], q[k], q[k] };
+            Vec qk[samples];
+            for (std::size_t p = 0; p < samples; ++p)
+                qk[p] = Vec { q[p][k], q[p][k], q[p][k], q[p][k] };
+
             for (int c = 0; c < 4; ++c)
             {
                 Vec column;
                 std::memcpy (&column, &mT[k][4 * c], sizeof column);
-                acc[c] += qk * column;
+                for (std::size_t p = 0; p < samples; ++p)
+                    acc[p][c] += qk[p] * column;
             }
         }
 
-        std::memcpy (s, acc, sizeof s);
+        for (std::size_t p = 0; p < samples; ++p)
+            std::memcpy (s[p], acc[p], sizeof acc[p]);
        #else
-        for (auto& x : s)
-            x = 0.0f;
+        for (std::size_t p = 0; p < samples; ++p)
+        {
+            for (auto& x : s[p])
+                x = 0.0f;
 
-        for (int k = 0; k < 16; ++k)
-            for (int b = 0; b < 16; ++b)
-                s[b] += q[k] * mT[k][b];
+            for (int k = 0; k < 16; ++k)
+                for (int b = 0; b < 16; ++b)
+                    s[p][b] += q[p][k] * mT[k][b];
+        }
        #endif
     }
 
@@ -556,6 +567,7 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
     std::memcpy (gains, lineGains, sizeof gains);
     float out1Local = out1, out2Local = out2;
     float rows[16][chunkLength], diffusedFeedback[16][chunkLength], lineOut[16][chunkLength];
+    float shelved[chunkLength][16], scaled[chunkLength][16];
 
     for (int begin = 0; begin < n;)
     {
@@ -595,47 +607,59 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
             for (int i = begin; i < end; ++i)
                 row[i] = finiteOrZero (row[i]);
 
+        // The shelves run sample by sample; the rest only reads what they give, so it takes
+        // two samples at a time.
         for (int i = begin; i < end; ++i)
-        {
-            float y[16], q[16];
-
             for (int c = 0; c < 4; ++c)
             {
                 Vec x = { lineOut[4 * c][i], lineOut[4 * c + 1][i], lineOut[4 * c + 2][i], lineOut[4 * c + 3][i] };
                 x = finiteOrZero (shelves.process (finiteOrZero (x), s1[c], s2[c]));
-                std::memcpy (y + 4 * c, &x, sizeof x);
+                std::memcpy (shelved[i] + 4 * c, &x, sizeof x);
 
                 x = finiteOrZero (x * gains[c]);
-                std::memcpy (q + 4 * c, &x, sizeof x);
+                std::memcpy (scaled[i] + 4 * c, &x, sizeof x);
             }
 
-            float s[16];
-            multiplyByMatrix (feedbackMatrixT, q, s);
+        for (int i = begin; i < end; i += 2)
+        {
+            const int count = juce::jmin (2, end - i);
+            float s[2][16];
 
-            for (int b = 0; b < 16; ++b)
+            if (count == 2)
+                multiplyByMatrix<2> (feedbackMatrixT, scaled + i, s);
+            else
+                multiplyByMatrix<1> (feedbackMatrixT, scaled + i, s);
+
+            for (int p = 0; p < count; ++p)
             {
-                const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
-                rows[b][i] = (diffused[b][i] * 0.1f + limited) * polarityTable[b];
+                const int t = i + p;
+                const float* y = shelved[t];
+
+                for (int b = 0; b < 16; ++b)
+                {
+                    const float limited = s[p][b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[p][b]);
+                    rows[b][t] = (diffused[b][t] * 0.1f + limited) * polarityTable[b];
+                }
+
+                float oL = 0.0f, oR = 0.0f;
+                for (int k = 0; k < 16; k += 2)
+                {
+                    oL += y[k];
+                    oR += y[k + 1];
+                }
+                oL = oL * inverseRootEight * 5.0f;
+                oR = oR * inverseRootEight * 5.0f;
+
+                const float centre = (oR + oL) * 0.5f;
+                const float side = (oL - oR) * 0.5f * w;
+
+                // One filter for both channels: its state runs from the left value to the right one.
+                const float a = outputHighPass.process (side + centre, out1Local, out2Local);
+                const float b = outputHighPass.process (centre - side, out1Local, out2Local);
+
+                left[t] = softClip ((a + earlyOutL[t]) * 0.85f);
+                right[t] = softClip ((b + earlyOutR[t]) * 0.85f);
             }
-
-            float oL = 0.0f, oR = 0.0f;
-            for (int k = 0; k < 16; k += 2)
-            {
-                oL += y[k];
-                oR += y[k + 1];
-            }
-            oL = oL * inverseRootEight * 5.0f;
-            oR = oR * inverseRootEight * 5.0f;
-
-            const float centre = (oR + oL) * 0.5f;
-            const float side = (oL - oR) * 0.5f * w;
-
-            // One filter for both channels: its state runs from the left value to the right one.
-            const float a = outputHighPass.process (side + centre, out1Local, out2Local);
-            const float b = outputHighPass.process (centre - side, out1Local, out2Local);
-
-            left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
-            right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
         }
 
         for (int k = 0; k < 16; ++k)

@@ -19,8 +19,8 @@
 // early taps all the predelayed one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
 // chunk at a time; the loop itself runs in stretches no longer than its shortest line, so that
 // every read of a stretch comes from before it, and cut at each step of the modulation walk.
-// A stretch reads its lines and diffuses the feedback a row at a time; only the shelves, the
-// matrix and the output run sample by sample, the sixteen lines as four vectors.
+// A stretch reads its lines and diffuses the feedback a row at a time; the shelves run sample by
+// sample, the sixteen lines as four vectors, and the matrix and the output two samples at a time.
 class FdnReverb
 {
 public:
