@@ -1,4 +1,5 @@
 #include "FdnReverb.h"
+#include "BiquadLanes.h"
 #include "FilterDesign.h"
 #include "ReverbMath.h"
 
@@ -88,49 +89,85 @@ namespace
     // order for every sample, two stages per pass: the chunk passes through memory twice, not
     // five times.
     template <std::size_t length>
-    void hadamardRows (float (&rows)[16][length], int n) noexcept
+    void hadamardRows (float (&rows)[16][length], int n, int begin = 0) noexcept
     {
         for (int s = 0; s < 16; s += 4)
-            butterflies<false> (rows[s], rows[s + 1], rows[s + 2], rows[s + 3], n);
+            butterflies<false> (rows[s] + begin, rows[s + 1] + begin, rows[s + 2] + begin, rows[s + 3] + begin, n);
 
         for (int j = 0; j < 4; ++j)
-            butterflies<true> (rows[j], rows[j + 4], rows[j + 8], rows[j + 12], n);
+            butterflies<true> (rows[j] + begin, rows[j + 4] + begin, rows[j + 8] + begin, rows[j + 12] + begin, n);
     }
 
-    // s = M q with the matrix given transposed (mT[k] is column k): every row is summed from 0
-    // in column order, the sixteen rows side by side. GCC leaves the plain loop half scalar.
-    inline void multiplyByMatrix (const float (&mT)[16][16], const float (&q)[16], float (&s)[16]) noexcept
+    // s[p] = M q[p] for `samples` samples, with the matrix given transposed (mT[k] is column k):
+    // every row is summed from 0 in column order, the sixteen rows side by side. The samples'
+    // sums are interleaved, so that their chains of dependent additions overlap. GCC leaves the
+    // plain loop half scalar.
+    template <std::size_t samples>
+    void multiplyByMatrix (const float (&mT)[16][16], const float (*q)[16], float (*s)[16]) noexcept
     {
        #if defined (__GNUC__)
         using Vec = float __attribute__ ((vector_size (16)));
-        Vec acc[4] = {};
+        Vec acc[samples][4] = {};
 
         for (int k = 0; k < 16; ++k)
         {
-            const Vec qk = { q[k], q[k], q[k], q[k] };
+            Vec qk[samples];
+            for (std::size_t p = 0; p < samples; ++p)
+                qk[p] = Vec { q[p][k], q[p][k], q[p][k], q[p][k] };
+
             for (int c = 0; c < 4; ++c)
             {
                 Vec column;
                 std::memcpy (&column, &mT[k][4 * c], sizeof column);
-                acc[c] += qk * column;
+                for (std::size_t p = 0; p < samples; ++p)
+                    acc[p][c] += qk[p] * column;
             }
         }
 
-        std::memcpy (s, acc, sizeof s);
+        for (std::size_t p = 0; p < samples; ++p)
+            std::memcpy (s[p], acc[p], sizeof acc[p]);
        #else
-        for (auto& x : s)
-            x = 0.0f;
+        for (std::size_t p = 0; p < samples; ++p)
+        {
+            for (auto& x : s[p])
+                x = 0.0f;
 
-        for (int k = 0; k < 16; ++k)
-            for (int b = 0; b < 16; ++b)
-                s[b] += q[k] * mT[k][b];
+            for (int k = 0; k < 16; ++k)
+                for (int b = 0; b < 16; ++b)
+                    s[p][b] += q[p][k] * mT[k][b];
+        }
        #endif
+    }
+
+    // A diffusion line's read at its whole delay. It keeps the line's interpolation with its zero
+    // weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    inline void readBankLine (float* out, const float* x1, const float* x0, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = x1[i] + 0.0f * (x0[i] - x1[i]);
     }
 
     // Infinities and NaN become 0; -0 and every finite value pass as they are.
     inline float finiteOrZero (float x) noexcept
     {
         return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+    }
+
+    // The same on four lanes.
+    inline BiquadLanes::Vec finiteOrZero (BiquadLanes::Vec x) noexcept
+    {
+       #if defined (__GNUC__)
+        const auto finite = BiquadLanes::abs (x) <= BiquadLanes::splat (std::numeric_limits<float>::max());
+        using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+        Bits bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        bits &= (Bits) finite;
+        std::memcpy (&x, &bits, sizeof x);
+       #else
+        for (int k = 0; k < 4; ++k)
+            x[k] = finiteOrZero (x[k]);
+       #endif
+        return x;
     }
 }
 
@@ -490,14 +527,12 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         earlyL1 = l1; earlyL2 = l2; earlyR1 = r1; earlyR2 = r2;
     }
 
-    // The input diffusion, each line a row of the chunk. Bank reads keep the line's
-    // interpolation with its zero weight: 0 x (inf - x) is NaN, and -0 + 0 is +0.
+    // The input diffusion, each line a row of the chunk.
     float diffused[16][chunkLength];
 
     const auto readBank = [n, &diffused] (int j, const float* x1, const float* x0)
     {
-        for (int i = 0; i < n; ++i)
-            diffused[j][i] = x1[i] + 0.0f * (x0[i] - x1[i]);
+        readBankLine (diffused[j], x1, x0, n);
     };
 
     for (int j = 0; j < 16; ++j)
@@ -520,11 +555,19 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
 
     // The feedback network, in stretches whose reads all come from before them: their writes
     // are collected and appended to the lines after each stretch.
-    float s1[16], s2[16];
-    std::copy (std::begin (shelfS1), std::end (shelfS1), s1);
-    std::copy (std::begin (shelfS2), std::end (shelfS2), s2);
+    // The sixteen damping shelves as four lanes of four, one lane per line.
+    using Vec = BiquadLanes::Vec;
+    BiquadLanes shelves;
+    for (int lane = 0; lane < 4; ++lane)
+        shelves.setLane (lane, shelf);
+
+    Vec s1[4], s2[4], gains[4];
+    std::memcpy (s1, shelfS1, sizeof s1);
+    std::memcpy (s2, shelfS2, sizeof s2);
+    std::memcpy (gains, lineGains, sizeof gains);
     float out1Local = out1, out2Local = out2;
-    float rows[16][chunkLength], diffusedFeedback[16][chunkLength];
+    float rows[16][chunkLength], diffusedFeedback[16][chunkLength], lineOut[16][chunkLength];
+    float shelved[chunkLength][16], scaled[chunkLength][16];
 
     for (int begin = 0; begin < n;)
     {
@@ -540,73 +583,83 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         const int end = begin + length;
         modulationCounter = walks ? length - 1 : modulationCounter + length;
 
-        const float* line1[16];
-        const float* line0[16];
-        const float* feedback1[16];
-        const float* feedback0[16];
+        // Everything the stretch reads from the lines comes from before it, so the reads, and
+        // the diffusion of the feedback lines, run row by row over the whole stretch.
         for (int k = 0; k < 16; ++k)
         {
-            line1[k] = networkLines[k].upcoming (lineAgo1[k]);
-            line0[k] = networkLines[k].upcoming (lineAgo2[k]);
-            feedback1[k] = feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]);
-            feedback0[k] = feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]);
+            const float* x1 = networkLines[k].upcoming (lineAgo1[k]);
+            const float* x0 = networkLines[k].upcoming (lineAgo2[k]);
+            const float frac = lineFrac[k];
+            float* y = lineOut[k] + begin;
+
+            for (int i = 0; i < length; ++i)
+                y[i] = x1[i] + frac * (x0[i] - x1[i]);
         }
 
+        for (int k = 0; k < 16; ++k)
+            readBankLine (diffusedFeedback[k] + begin,
+                          feedbackLines[k].upcoming (bankAgo1[feedbackBank][k]),
+                          feedbackLines[k].upcoming (bankAgo2[feedbackBank][k]),
+                          length);
+        hadamardRows (diffusedFeedback, length, begin);
+
+        for (auto& row : diffusedFeedback)
+            for (int i = begin; i < end; ++i)
+                row[i] = finiteOrZero (row[i]);
+
+        // The shelves run sample by sample; the rest only reads what they give, so it takes
+        // two samples at a time.
         for (int i = begin; i < end; ++i)
+            for (int c = 0; c < 4; ++c)
+            {
+                Vec x = { lineOut[4 * c][i], lineOut[4 * c + 1][i], lineOut[4 * c + 2][i], lineOut[4 * c + 3][i] };
+                x = finiteOrZero (shelves.process (finiteOrZero (x), s1[c], s2[c]));
+                std::memcpy (shelved[i] + 4 * c, &x, sizeof x);
+
+                x = finiteOrZero (x * gains[c]);
+                std::memcpy (scaled[i] + 4 * c, &x, sizeof x);
+            }
+
+        for (int i = begin; i < end; i += 2)
         {
-            float y[16], q[16], v[16];
+            const int count = juce::jmin (2, end - i);
+            float s[2][16];
 
-            for (int k = 0; k < 16; ++k)
+            if (count == 2)
+                multiplyByMatrix<2> (feedbackMatrixT, scaled + i, s);
+            else
+                multiplyByMatrix<1> (feedbackMatrixT, scaled + i, s);
+
+            for (int p = 0; p < count; ++p)
             {
-                const float x1 = line1[k][i - begin];
-                const float x0 = line0[k][i - begin];
-                y[k] = x1 + lineFrac[k] * (x0 - x1);
+                const int t = i + p;
+                const float* y = shelved[t];
+
+                for (int b = 0; b < 16; ++b)
+                {
+                    const float limited = s[p][b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[p][b]);
+                    rows[b][t] = (diffused[b][t] * 0.1f + limited) * polarityTable[b];
+                }
+
+                float oL = 0.0f, oR = 0.0f;
+                for (int k = 0; k < 16; k += 2)
+                {
+                    oL += y[k];
+                    oR += y[k + 1];
+                }
+                oL = oL * inverseRootEight * 5.0f;
+                oR = oR * inverseRootEight * 5.0f;
+
+                const float centre = (oR + oL) * 0.5f;
+                const float side = (oL - oR) * 0.5f * w;
+
+                // One filter for both channels: its state runs from the left value to the right one.
+                const float a = outputHighPass.process (side + centre, out1Local, out2Local);
+                const float b = outputHighPass.process (centre - side, out1Local, out2Local);
+
+                left[t] = softClip ((a + earlyOutL[t]) * 0.85f);
+                right[t] = softClip ((b + earlyOutR[t]) * 0.85f);
             }
-
-            for (int k = 0; k < 16; ++k)
-                y[k] = finiteOrZero (shelf.process (finiteOrZero (y[k]), s1[k], s2[k]));
-
-            for (int k = 0; k < 16; ++k)
-                q[k] = finiteOrZero (y[k] * lineGains[k]);
-
-            float s[16];
-            multiplyByMatrix (feedbackMatrixT, q, s);
-
-            for (int b = 0; b < 16; ++b)
-            {
-                const float limited = s[b] < -100.0f ? -100.0f : juce::jmin (100.0f, s[b]);
-                rows[b][i] = (diffused[b][i] * 0.1f + limited) * polarityTable[b];
-            }
-
-            for (int j = 0; j < 16; ++j)
-            {
-                const float x1 = feedback1[j][i - begin];
-                const float x0 = feedback0[j][i - begin];
-                v[j] = x1 + 0.0f * (x0 - x1);
-            }
-            hadamard16 (v);
-
-            for (int k = 0; k < 16; ++k)
-                diffusedFeedback[k][i] = finiteOrZero (v[k]);
-
-            float oL = 0.0f, oR = 0.0f;
-            for (int k = 0; k < 16; k += 2)
-            {
-                oL += y[k];
-                oR += y[k + 1];
-            }
-            oL = oL * inverseRootEight * 5.0f;
-            oR = oR * inverseRootEight * 5.0f;
-
-            const float centre = (oR + oL) * 0.5f;
-            const float side = (oL - oR) * 0.5f * w;
-
-            // One filter for both channels: its state runs from the left value to the right one.
-            const float a = outputHighPass.process (side + centre, out1Local, out2Local);
-            const float b = outputHighPass.process (centre - side, out1Local, out2Local);
-
-            left[i] = softClip ((a + earlyOutL[i]) * 0.85f);
-            right[i] = softClip ((b + earlyOutR[i]) * 0.85f);
         }
 
         for (int k = 0; k < 16; ++k)
@@ -618,8 +671,8 @@ void FdnReverb::processChunk (float* left, float* right, int n, float w) noexcep
         begin = end;
     }
 
-    std::copy (s1, s1 + 16, shelfS1);
-    std::copy (s2, s2 + 16, shelfS2);
+    std::memcpy (shelfS1, s1, sizeof s1);
+    std::memcpy (shelfS2, s2, sizeof s2);
     out1 = out1Local;
     out2 = out2Local;
 }

@@ -17,9 +17,10 @@
 // SignalHistory that whole chunks are read from, and the read offsets are worked out only
 // when a delay changes. The predelay and bank 1's lines all carry the mid signal, and the
 // early taps all the predelayed one, so each of those reads one shared history. Everything ahead of the feedback loop runs a
-// chunk at a time; the loop itself runs sample by sample, in stretches no longer than its
-// shortest line, so that every read of a stretch comes from before it, and cut at each step
-// of the modulation walk.
+// chunk at a time; the loop itself runs in stretches no longer than its shortest line, so that
+// every read of a stretch comes from before it, and cut at each step of the modulation walk.
+// A stretch reads its lines and diffuses the feedback a row at a time; the shelves run sample by
+// sample, the sixteen lines as four vectors, and the matrix and the output two samples at a time.
 class FdnReverb
 {
 public:
